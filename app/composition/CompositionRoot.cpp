@@ -141,7 +141,7 @@ CompositionRoot::CompositionRoot(Options options)
     m_processingTasks = std::make_unique<ProcessingTasks>(m_processing);
     m_work.start([history = m_history.get()] { return history->loadHistory(); }, {});
     m_uiScale = std::make_unique<UiScaleController>(
-        [this](double v) { settings().setLater(QString::fromLatin1(UiScaleController::kPreferenceKey), v); });
+        [this](double v) { UiScaleController::kPreferenceKey.storeLater(settings(), v); });
     loadSettings();
     if (!m_secureStore) {
         m_keyring = std::make_unique<KeychainSecureStore>();

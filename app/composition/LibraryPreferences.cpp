@@ -2,6 +2,7 @@
 #include "app/composition/LibraryPreferences.h"
 #include "core/settings/LookupSettings.h"
 #include "core/settings/OnlineMode.h"
+#include "core/settings/PreferenceKey.h"
 
 namespace pel::app {
 
@@ -17,7 +18,8 @@ QMap<QString, QString> textPreferencesOf(const PreferencesAccess& settings)
 {
     QMap<QString, QString> texts;
     for (const QString& key : settings.keys()) {
-        if (const auto text = settings.getString(key))
+        const std::optional<PreferenceValue> value = PreferencesByName::value(settings, key);
+        if (const QString* text = value ? std::get_if<QString>(&*value) : nullptr)
             texts.insert(key, *text);
     }
     return texts;

@@ -165,9 +165,7 @@ dashboard::IntegrityScanLinks LibraryWiring::integrityScanLinks()
     links.health = &m_root.storageHealth();
     links.sources = &m_scans.storageSources();
     PreferencesAccess* prefs = &m_root.settings();
-    links.excludeDirs = [prefs] {
-        return prefs->getString(QString::fromLatin1(kIntegrityExcludeDirsKey)).value_or(QString());
-    };
+    links.excludeDirs = [prefs] { return kIntegrityExcludeDirsKey.stored(*prefs).value_or(QString()); };
     links.processing = &m_root.processing();
     db::LibraryStats* stats = m_stats.get();
     links.refreshStatsCache = [stats] { return stats->refreshStatsCache(); };

@@ -4,6 +4,7 @@
 #include "app/settings/IndexedSecureStore.h"
 #include "app/settings/PreferencesStore.h"
 #include "app/startup/InstanceLock.h"
+#include "core/settings/PreferenceKey.h"
 #include "jobs/backup/CloudDestinations.h"
 
 #include <stdexcept>
@@ -21,7 +22,7 @@ QCoro::Task<> clearAllPreferences(PreferencesAccess* settings, PreferencesStore*
     }
     const QStringList keys = settings->keys();
     for (const QString& key : keys)
-        co_await settings->remove(key);
+        co_await PreferencesByName::remove(*settings, key);
 }
 
 }  // namespace

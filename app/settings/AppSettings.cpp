@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/secure/SecureStore.h"
 #include "core/settings/LookupSettings.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/RenameFollowUps.h"
 #include "core/settings/OnlineMode.h"
 #include "core/settings/SetupSettings.h"
@@ -30,7 +31,7 @@ QString key(const char* k)
 // Removed by "Reset preferences", in this order.
 QStringList resetKeys()
 {
-    return {LookupSettings::legacyApiKey.name(),
+    return {AppSettings::kLegacyApiKey.name(),
             NamingKeys::preset.name(),
             NamingKeys::format.name(),
             LookupSettings::language.name(),
@@ -145,8 +146,8 @@ QCoro::Task<> storeTogether(PreferencesAccess& store, QList<std::pair<QString, P
         co_return;
     const std::pair<QString, PreferenceValue> last = values.takeLast();
     for (const auto& [key, value] : values)
-        store.set(key, value);  // not awaited: the last write carries these too
-    co_await store.set(last.first, last.second);
+        PreferencesByName::set(store, key, value);  // not awaited: the last write carries these too
+    co_await PreferencesByName::set(store, last.first, last.second);
 }
 
 }  // namespace
@@ -377,7 +378,7 @@ QCoro::Task<> AppSettings::resetPreferences()
                     QStringLiteral("could not delete tmdb_api_key — ") + removed.error);
     }
     for (const QString& k : app_settings::resetKeys())
-        co_await m_store.remove(k);
+        co_await PreferencesByName::remove(m_store, k);
     co_await SetupSettings::onboardingCompleted.store(m_store, false);
     if (m_links.metadata) {
         m_links.metadata->setOriginalLanguageTitles(false);

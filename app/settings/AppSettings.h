@@ -79,6 +79,9 @@ QString derivedNamingPreset(const QString& platform, const QString& format);
 class AppSettings : public QObject {
     Q_OBJECT
 public:
+    // Where the oldest versions kept the metadata service's key, in the clear.
+    static constexpr TextPreference kLegacyApiKey{"api_key"};
+
     struct Links {
         ThemeState* theme = nullptr;
         MetadataLanguageSink* metadata = nullptr;

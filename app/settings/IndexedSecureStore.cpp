@@ -12,13 +12,13 @@ IndexedSecureStore::IndexedSecureStore(SecureStore& keyring, PreferencesAccess& 
 
 QStringList IndexedSecureStore::indexedKeys() const
 {
-    return m_preferences.getStringList(QString::fromLatin1(kIndexKey)).value_or(QStringList());
+    return kIndexKey.stored(m_preferences).value_or(QStringList());
 }
 
 QCoro::Task<> IndexedSecureStore::storeIndex(QStringList keys)
 {
     try {
-        co_await m_preferences.setStringList(QString::fromLatin1(kIndexKey), keys);
+        co_await kIndexKey.store(m_preferences, keys);
     } catch (const std::exception& e) {
         // Memory holds the index for this run; the file catches up with the next write.
         logLine(QStringLiteral("IndexedSecureStore"),

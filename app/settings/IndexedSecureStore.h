@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/secure/SecureStore.h"
 
@@ -16,7 +17,7 @@ namespace pel {
 // between leaves a name without a secret rather than a secret nobody can find.
 class IndexedSecureStore final : public SecureStore {
 public:
-    static constexpr const char* kIndexKey = "pel_secure_store_keys";
+    static constexpr TextListPreference kIndexKey{"pel_secure_store_keys"};
 
     IndexedSecureStore(SecureStore& keyring, PreferencesAccess& preferences);
 

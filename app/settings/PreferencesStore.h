@@ -46,11 +46,7 @@ public:
     const QString& path() const { return m_path; }
 
     // PreferencesAccess
-    std::optional<PreferenceValue> value(const QString& key) const override;
     QStringList keys() const override;  // sorted
-    // A NaN or infinite value throws PelError and changes nothing.
-    QCoro::Task<> set(QString key, PreferenceValue value) override;
-    QCoro::Task<> remove(QString key) override;
 
     // Removes every key (the factory reset's sweep).
     QCoro::Task<> clear();
@@ -63,6 +59,12 @@ signals:
 
 private:
     struct WriteBatch;
+
+    // PreferencesAccess, reached through the typed keys.
+    std::optional<PreferenceValue> value(const QString& key) const override;
+    // A NaN or infinite value throws PelError and changes nothing.
+    QCoro::Task<> set(QString key, PreferenceValue value) override;
+    QCoro::Task<> remove(QString key) override;
 
     PreferencesStore(QString path, QHash<QString, PreferenceValue> values);
     QFuture<QString> scheduleWrite();

@@ -80,7 +80,7 @@ CoachTipState CoachTipState::fromJsonText(const QString& text)
 QCoro::Task<CoachTipState> loadCoachTipState(PreferencesAccess& store)
 {
     CoachTipState state;
-    const QString text = store.getString(QString::fromLatin1(CoachTipState::kPreferenceKey)).value_or(QString());
+    const QString text = CoachTipState::kPreferenceKey.stored(store).value_or(QString());
     if (!text.isEmpty()) {
         try {
             state = CoachTipState::fromJsonText(text);
@@ -102,7 +102,7 @@ QCoro::Task<CoachTipState> loadCoachTipState(PreferencesAccess& store)
 QCoro::Task<> persistCoachTipState(PreferencesAccess& store, CoachTipState state)
 {
     try {
-        co_await store.setString(QString::fromLatin1(CoachTipState::kPreferenceKey), state.toJsonText());
+        co_await CoachTipState::kPreferenceKey.store(store, state.toJsonText());
     } catch (const std::exception& e) {
         logLine(QStringLiteral("CoachTipController"),
                 QStringLiteral("failed to persist state (") + errorText(e) + QStringLiteral(")"));

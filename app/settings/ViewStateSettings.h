@@ -21,7 +21,7 @@ namespace pel {
 
 // The coach tips' progress; stored as JSON text under `coach_tips_state`.
 struct CoachTipState {
-    static constexpr const char* kPreferenceKey = "coach_tips_state";
+    static constexpr TextPreference kPreferenceKey{"coach_tips_state"};
 
     int schemaVersion = 1;
     QStringList shownIds;

@@ -9,6 +9,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/secure/SecureStore.h"
 #include "core/settings/LookupSettings.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/text/TitleText.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
@@ -32,8 +33,8 @@ QString lastPart(const QString& path)
     return cut < 0 ? p : p.mid(cut + 1);
 }
 
-const QString kLegacyFlag = QStringLiteral("legacy_tmdb_key_removed");
-const QString kOriginalsFlag = QStringLiteral("preserved_originals_retroactive_scan_v1_done");
+constexpr BoolPreference kLegacyFlag{"legacy_tmdb_key_removed"};
+constexpr BoolPreference kOriginalsFlag{"preserved_originals_retroactive_scan_v1_done"};
 
 }  // namespace controller_startup
 
@@ -65,7 +66,7 @@ QCoro::Task<> AppControllerStartup::init()
     setNamingDropCharacters(NamingKeys::dropCharacters.read(*preferences));
     restoreAppearance(*preferences);
 
-    if (!preferences->getBool(controller_startup::kLegacyFlag).value_or(false)) {
+    if (!controller_startup::kLegacyFlag.stored(*preferences).value_or(false)) {
         try {
             co_await purgeLegacyKey(preferences);
         } catch (...) {
@@ -137,7 +138,7 @@ QCoro::Task<> AppControllerStartup::init()
             [](const QString& error) { logLine(QStringLiteral("WatchfolderService"), error); });
     }
 
-    if (!preferences->getBool(controller_startup::kOriginalsFlag).value_or(false)) {
+    if (!controller_startup::kOriginalsFlag.stored(*preferences).value_or(false)) {
         QTimer::singleShot(0, this, [self] {
             if (self)
                 self->startSide(
@@ -182,8 +183,8 @@ QCoro::Task<> AppControllerStartup::purgeLegacyKey(std::shared_ptr<PreferencesAc
         if (!removed.ok() && removed.status != SecureResult::Status::NotFound)
             throw PelError(removed.error);
     }
-    co_await LookupSettings::legacyApiKey.remove(*preferences);
-    co_await preferences->setBool(controller_startup::kLegacyFlag, true);
+    co_await AppSettings::kLegacyApiKey.remove(*preferences);
+    co_await controller_startup::kLegacyFlag.store(*preferences, true);
 }
 
 QCoro::Task<> AppControllerStartup::kickOffWatchFolderPipeline(QString filePath, db::WatchfolderConfig row,
@@ -269,7 +270,7 @@ QCoro::Task<> AppControllerStartup::retroactiveOriginalsScanOnce()
     std::shared_ptr<PreferencesAccess> preferences = m_links.controller->preferences();
     try {
         const int found = co_await m_links.originals->scanOriginalsFolders();
-        co_await preferences->setBool(controller_startup::kOriginalsFlag, true);
+        co_await controller_startup::kOriginalsFlag.store(*preferences, true);
         logLine(QStringLiteral("PreservedOriginals"),
                 QStringLiteral("retroactive scan registered %1 file(s)").arg(found));
     } catch (...) {

@@ -11,7 +11,7 @@ QCoro::Task<> dismissSortbayWelcome(AppController& controller)
     const std::shared_ptr<PreferencesAccess> prefs = controller.preferences();
     if (!controller.isReady() || !prefs)
         co_return;
-    co_await prefs->setBool(QString::fromLatin1(kSortbayWelcomeDismissedKey), true);
+    co_await kSortbayWelcomeDismissedKey.store(*prefs, true);
 }
 
 }  // namespace pel::app

@@ -9,7 +9,7 @@ namespace pel::app {
 
 class AppController;
 
-inline constexpr const char* kSortbayWelcomeDismissedKey = SortbaySettings::welcomeDismissed.spelling();
+inline constexpr auto kSortbayWelcomeDismissedKey = SortbaySettings::welcomeDismissed;
 
 // Remembers that the Sortbay welcome page was dismissed; before the start-up
 // work has the preferences it does nothing, so the page shows again.

@@ -97,7 +97,7 @@ HomeCardLayout::HomeCardLayout(PreferencesAccess& preferences, QObject* parent)
 
 void HomeCardLayout::load()
 {
-    const QList<HomeCardEntry> loaded = decodeHomeCardLayout(m_preferences.getString(QString::fromLatin1(kKey)));
+    const QList<HomeCardEntry> loaded = decodeHomeCardLayout(kKey.stored(m_preferences));
     if (loaded == m_entries)
         return;
     m_entries = loaded;
@@ -108,7 +108,7 @@ QCoro::Task<> HomeCardLayout::save(QList<HomeCardEntry> entries)
 {
     m_entries = entries;
     emit changed();
-    co_await m_preferences.setString(QString::fromLatin1(kKey), encodeHomeCardLayout(entries));
+    co_await kKey.store(m_preferences, encodeHomeCardLayout(entries));
 }
 
 }  // namespace pel::app

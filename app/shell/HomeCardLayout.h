@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -33,7 +35,7 @@ QList<HomeCardEntry> decodeHomeCardLayout(const std::optional<QString>& stored);
 class HomeCardLayout : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kKey = "dashboard_layout";
+    static constexpr TextPreference kKey{"dashboard_layout"};
 
     explicit HomeCardLayout(PreferencesAccess& preferences, QObject* parent = nullptr);
 

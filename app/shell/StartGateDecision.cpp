@@ -37,7 +37,7 @@ void acceptTerms(PreferencesAccess& settings)
     const bool wasAccepted = !termsAcceptanceNeeded(settings);
     SetupSettings::eulaAccepted.storeLater(settings, true);
     if (SetupSettings::eulaAcceptedVersion.read(settings) < 1)
-        settings.setLater(SetupSettings::eulaAcceptedVersion.name(), qint64(1));  // a whole number, as always written
+        SetupSettings::eulaAcceptedVersion.storeLater(settings, qint64(1));  // a whole number, as always written
     if (!wasAccepted)
         SetupSettings::eulaAcceptedAt.storeLater(settings, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
 }

@@ -2,6 +2,7 @@
 #include "app/shell/StartupRepairs.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/work/PoolRun.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
@@ -16,7 +17,7 @@ namespace pel::app {
 
 namespace startup_repairs {
 
-const QString kNameRepairFlag = QStringLiteral("pel_show_name_repair_v1");
+constexpr BoolPreference kNameRepairFlag{"pel_show_name_repair_v1"};
 
 struct Correction {
     qint64 id = 0;
@@ -108,10 +109,10 @@ QCoro::Task<NameRepairOutcome> runLibraryNameRepair(db::AppDatabase& database)
 
 QCoro::Task<> runLibraryNameRepairOnce(db::AppDatabase& database, PreferencesAccess& preferences)
 {
-    if (preferences.getBool(startup_repairs::kNameRepairFlag).value_or(false))
+    if (startup_repairs::kNameRepairFlag.stored(preferences).value_or(false))
         co_return;
     co_await runLibraryNameRepair(database);
-    co_await preferences.setBool(startup_repairs::kNameRepairFlag, true);
+    co_await startup_repairs::kNameRepairFlag.store(preferences, true);
 }
 
 QCoro::Task<> resumeIncompleteIndexing(db::AppDatabase& database, RootScan scan)

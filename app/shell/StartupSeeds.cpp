@@ -3,6 +3,7 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/queries/StartupQueries.h"
@@ -72,11 +73,11 @@ QCoro::Task<> seedDefaultWorkflowRules(db::AppDatabase& database, QDateTime now)
 
 QCoro::Task<std::optional<qint64>> dedupeCachedEpisodesOnce(db::AppDatabase& database, PreferencesAccess& preferences)
 {
-    const QString flag = QStringLiteral("pel_cached_episode_dedupe_v1");
-    if (preferences.getBool(flag).value_or(false))
+    constexpr BoolPreference flag{"pel_cached_episode_dedupe_v1"};
+    if (flag.stored(preferences).value_or(false))
         co_return std::nullopt;
     const qint64 count = co_await db::dedupeCachedEpisodes(database);
-    co_await preferences.setBool(flag, true);
+    co_await flag.store(preferences, true);
     if (count > 0)
         logLine(QStringLiteral("SeriesMetadataCache"),
                 QStringLiteral("removed %1 duplicate cached episode row(s)").arg(count));

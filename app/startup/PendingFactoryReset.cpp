@@ -59,8 +59,8 @@ QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder,
     removeFile(markerPath);
     if (kind == ResetKind::wrongAttempts) {
         try {
-            settings.setLater(QString::fromLatin1(kErasedNoticeKey),
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+            kErasedNoticeKey.storeLater(
+                settings, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         } catch (...) {
             logLine(kResetSource,
                     QStringLiteral("could not leave the notice — ") + errorText(std::current_exception()));

@@ -17,7 +17,7 @@ class PreferencesAccess;
 namespace pel::app {
 
 inline constexpr const char* kFactoryResetMarker = "factory_reset.pending";
-inline constexpr const char* kErasedNoticeKey = SetupSettings::erasedAfterWrongAttempts.spelling();
+inline constexpr auto kErasedNoticeKey = SetupSettings::erasedAfterWrongAttempts;
 
 // The kind named by the marker's "kind: <word>" line; factory otherwise.
 ResetKind resetKindFromMarker(const QString& markerText);

@@ -38,16 +38,16 @@ WindowOptions recoveryWindowOptions()
 
 SavedGeometry readSavedGeometry(const PreferencesAccess& settings)
 {
-    return {settings.getNumber(QString::fromLatin1(kWindowXKey)), settings.getNumber(QString::fromLatin1(kWindowYKey)),
-            settings.getNumber(QString::fromLatin1(kWindowWKey)), settings.getNumber(QString::fromLatin1(kWindowHKey))};
+    return {kWindowXKey.stored(settings), kWindowYKey.stored(settings), kWindowWKey.stored(settings),
+            kWindowHKey.stored(settings)};
 }
 
 void saveWindowGeometry(PreferencesAccess& settings, const QPointF& topLeft, const QSizeF& size)
 {
-    settings.setLater(QString::fromLatin1(kWindowXKey), topLeft.x());
-    settings.setLater(QString::fromLatin1(kWindowYKey), topLeft.y());
-    settings.setLater(QString::fromLatin1(kWindowWKey), size.width());
-    settings.setLater(QString::fromLatin1(kWindowHKey), size.height());
+    kWindowXKey.storeLater(settings, topLeft.x());
+    kWindowYKey.storeLater(settings, topLeft.y());
+    kWindowWKey.storeLater(settings, size.width());
+    kWindowHKey.storeLater(settings, size.height());
 }
 
 }  // namespace pel::app

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -21,10 +23,10 @@ inline constexpr double kDefaultWindowHeight = 720;
 inline constexpr double kRecoveryWindowWidth = 1000;
 inline constexpr double kRecoveryWindowHeight = 700;
 
-inline constexpr const char* kWindowXKey = "window_x";
-inline constexpr const char* kWindowYKey = "window_y";
-inline constexpr const char* kWindowWKey = "window_w";
-inline constexpr const char* kWindowHKey = "window_h";
+inline constexpr NumberPreference kWindowXKey{"window_x"};
+inline constexpr NumberPreference kWindowYKey{"window_y"};
+inline constexpr NumberPreference kWindowWKey{"window_w"};
+inline constexpr NumberPreference kWindowHKey{"window_h"};
 
 // One window set-up: minimum size and title are the same for every window.
 struct WindowOptions {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/support/ServiceNotices.h"
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 
 #include <algorithm>
@@ -48,8 +49,8 @@ QList<Announcement> builtInAnnouncements(const QUrl& site)
     return {a};
 }
 
-DismissedIdStore::DismissedIdStore(PreferencesAccess* preferences, QString key)
-    : m_preferences(preferences), m_key(std::move(key))
+DismissedIdStore::DismissedIdStore(PreferencesAccess* preferences, TextListPreference key)
+    : m_preferences(preferences), m_key(key)
 {}
 
 void DismissedIdStore::load()
@@ -57,8 +58,7 @@ void DismissedIdStore::load()
     if (m_loaded)
         return;
     m_loaded = true;
-    const QStringList stored =
-        m_preferences ? m_preferences->getStringList(m_key).value_or(QStringList()) : QStringList();
+    const QStringList stored = m_preferences ? m_key.stored(*m_preferences).value_or(QStringList()) : QStringList();
     QStringList kept;
     for (const QString& id : stored.mid(0, kLimit))
         if (!id.isEmpty() && id.size() <= 80 && !kept.contains(id))
@@ -90,7 +90,7 @@ void DismissedIdStore::add(const QString& id)
     while (m_order.size() > kLimit)
         m_order.removeFirst();
     if (m_preferences)
-        m_preferences->setLater(m_key, m_order);
+        m_key.storeLater(*m_preferences, m_order);
 }
 
 bool maintenanceAffects(const MaintenanceWindow& window, const QString& componentId)

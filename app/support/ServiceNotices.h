@@ -5,6 +5,7 @@
 // an outage, maintenance within a day, or else a built-in announcement. Each
 // can be dismissed, and the dismissal outlives the run.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/NetworkEnums.h"
 #include "app/support/AppSupportEnums.h"
 #include "library/metadata/ServiceStatus.h"
@@ -39,8 +40,8 @@ struct Announcement {
     bool plexOnly = false;
 };
 
-inline const QString kDismissedAnnouncementsKey = QStringLiteral("pel_dismissed_announcements");
-inline const QString kDismissedStatusNoticesKey = QStringLiteral("pel_status_dismissed_notices");
+inline constexpr TextListPreference kDismissedAnnouncementsKey{"pel_dismissed_announcements"};
+inline constexpr TextListPreference kDismissedStatusNoticesKey{"pel_status_dismissed_notices"};
 
 // The announcements compiled into the program; `site` is the publisher's web site.
 QList<Announcement> builtInAnnouncements(const QUrl& site);
@@ -49,7 +50,7 @@ QList<Announcement> builtInAnnouncements(const QUrl& site);
 class DismissedIdStore {
 public:
     static constexpr int kLimit = 20;
-    DismissedIdStore(PreferencesAccess* preferences, QString key);
+    DismissedIdStore(PreferencesAccess* preferences, TextListPreference key);
     bool contains(const QString& id);
     QSet<QString> ids();
     // The set changes at once; the write follows without being waited for.
@@ -58,7 +59,7 @@ public:
 private:
     void load();
     PreferencesAccess* m_preferences;
-    QString m_key;
+    TextListPreference m_key;
     QStringList m_order;
     bool m_loaded = false;
 };

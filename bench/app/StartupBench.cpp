@@ -22,6 +22,7 @@
 #include "bench/support/BenchSupport.h"
 #include "bench/support/BusyWatch.h"
 #include "bench/support/WidgetApplication.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
@@ -233,8 +234,8 @@ void BM_ReturningUserHomeFirstPaint(benchmark::State& state)
         QTemporaryDir data;
         auto settings = std::make_unique<MemoryPreferences>();
         app::acceptTerms(*settings);
-        settings->setLater(QStringLiteral("use_online_mode"), false);
-        settings->setLater(QStringLiteral("onboarding_completed"), true);
+        BoolPreference("use_online_mode").storeLater(*settings, false);
+        BoolPreference("onboarding_completed").storeLater(*settings, true);
         auto root = rootOver(data, std::move(settings));
         {
             app::SecurityScreens security(*root);

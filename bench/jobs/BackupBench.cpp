@@ -5,6 +5,7 @@
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
@@ -37,7 +38,7 @@ struct World {
     {
         bench::application();
         database = std::make_unique<db::AppDatabase>(bench::scratchDatabaseConnection(dir.path(), store));
-        syncWait(prefs.setString(QStringLiteral("vtb_backup_folder"), dir.filePath(QStringLiteral("backups"))));
+        syncWait(TextPreference("vtb_backup_folder").store(prefs, dir.filePath(QStringLiteral("backups"))));
         std::function<int(db::SqliteConnection&)> fill = [](db::SqliteConnection& c) {
             c.execute(QStringLiteral("BEGIN"));
             for (int i = 0; i < kRows; ++i) {

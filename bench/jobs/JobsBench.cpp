@@ -38,7 +38,7 @@ void TickOver18JobsNoneDue(benchmark::State& state)
     for (const jobs::BuiltInJob& row : jobs::laterJobs())
         jobs::registerJobById(scheduler, QString::fromLatin1(row.id), jobs::idleJobBody());
     for (const jobs::BackgroundJobSpec& spec : scheduler.jobs())
-        prefs->values.insert(jobs::BackgroundMaintenanceScheduler::lastRunKey(spec.id),
+        prefs->values.insert(jobs::BackgroundMaintenanceScheduler::lastRunKey(spec.id).name(),
                              qint64(now.toMSecsSinceEpoch() - 60000));
     if (scheduler.jobs().size() != 18)
         state.SkipWithError("not 18 jobs");

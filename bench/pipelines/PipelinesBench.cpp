@@ -96,7 +96,7 @@ void ComposeThousandTemplateList(benchmark::State& state)
 {
     MemoryPreferences prefs;
     for (const PipelineTemplate& t : builtInPipelines())
-        prefs.values.insert(builtInOverrideKey(t.id), builtInOverrideText(t.steps()));
+        prefs.values.insert(builtInOverrideKey(t.id).name(), builtInOverrideText(t.steps()));
     QList<PipelineTemplate> saved;
     for (int i = 0; i < 1000; ++i) {
         PipelineTemplate t;
@@ -109,7 +109,7 @@ void ComposeThousandTemplateList(benchmark::State& state)
     for (int i = 0; i < 200; ++i) {
         profiles.append({i + 1, {QStringLiteral("Profile %1").arg(i), QString()}});
         if (i % 2)
-            prefs.values.insert(builtInOverrideKey(-(i + 1001)),
+            prefs.values.insert(builtInOverrideKey(-(i + 1001)).name(),
                                 QStringLiteral(R"({"0":{"kind":"regex_rename","settings":{"renameProfileId":3}}})"));
     }
     for (auto _ : state)

@@ -26,11 +26,11 @@ QCoro::Task<AgentAiSettings> loadAgentAiSettings(PreferencesAccess& preferences,
     if (stored.ok() && !stored.value.isEmpty()) {
         s.apiKey = stored.value;
     } else {
-        const QString legacy = preferences.getString(keyName).value_or(QString());
+        const QString legacy = kLegacyAgentApiKey.stored(preferences).value_or(QString());
         if (!legacy.isEmpty()) {
             const SecureResult moved = co_await secure.write(keyName, legacy);
             if (moved.ok())
-                co_await preferences.remove(keyName);
+                co_await kLegacyAgentApiKey.remove(preferences);
             else
                 logLine(QStringLiteral("AgentAiSettings"),
                         QStringLiteral("could not move the API key into the keyring: ") + moved.error);
@@ -39,19 +39,19 @@ QCoro::Task<AgentAiSettings> loadAgentAiSettings(PreferencesAccess& preferences,
     }
     if (s.apiKey)
         registerLogSecret(*s.apiKey);
-    s.instructions = preferences.getString(QString::fromLatin1(kAgentInstructionsKey)).value_or(QString());
-    s.endpoint = preferences.getString(QString::fromLatin1(kAgentEndpointKey));
-    s.model = preferences.getString(QString::fromLatin1(kAgentModelKey));
+    s.instructions = kAgentInstructions.read(preferences);
+    s.endpoint = kAgentEndpoint.stored(preferences);
+    s.model = kAgentModel.stored(preferences);
     co_return s;
 }
 
 QCoro::Task<> storeAgentAiSettings(PreferencesAccess& preferences, SecureStore& secure, AgentAiSettings settings)
 {
-    co_await preferences.setString(QString::fromLatin1(kAgentInstructionsKey), settings.instructions);
+    co_await kAgentInstructions.store(preferences, settings.instructions);
     if (settings.endpoint)
-        co_await preferences.setString(QString::fromLatin1(kAgentEndpointKey), *settings.endpoint);
+        co_await kAgentEndpoint.store(preferences, *settings.endpoint);
     if (settings.model)
-        co_await preferences.setString(QString::fromLatin1(kAgentModelKey), *settings.model);
+        co_await kAgentModel.store(preferences, *settings.model);
     const QString keyName = QString::fromLatin1(kAgentApiKeyKey);
     if (settings.apiKey && !settings.apiKey->isEmpty()) {
         const SecureResult r = co_await secure.write(keyName, *settings.apiKey);
@@ -62,8 +62,8 @@ QCoro::Task<> storeAgentAiSettings(PreferencesAccess& preferences, SecureStore& 
         if (!r.ok() && r.status != SecureResult::Status::NotFound)
             throw PelError(QStringLiteral("Could not remove the API key: ") + r.error);
     }
-    if (preferences.contains(keyName))
-        co_await preferences.remove(keyName);
+    if (kLegacyAgentApiKey.isSet(preferences))
+        co_await kLegacyAgentApiKey.remove(preferences);
 }
 
 }  // namespace pel

@@ -35,6 +35,10 @@ inline constexpr TextPreference kAgentInstructions{kAgentInstructionsKey, ""};
 inline constexpr const char* kAgentEndpointKey = "agent_ai_endpoint";
 inline constexpr const char* kAgentModelKey = "agent_ai_model";
 inline constexpr const char* kAgentApiKeyKey = "agent_ai_api_key";
+inline constexpr TextPreference kAgentEndpoint{kAgentEndpointKey};
+inline constexpr TextPreference kAgentModel{kAgentModelKey};
+// Where older versions kept the key, before it moved into the secure store.
+inline constexpr TextPreference kLegacyAgentApiKey{kAgentApiKeyKey};
 inline constexpr const char* kDefaultAgentModel = "gpt-4o-mini";
 
 // Reads the record; a key an older version left in the preferences moves into

@@ -2,6 +2,7 @@
 #include "core/diag/DiagnosticsService.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 
 #include <algorithm>
@@ -66,8 +67,8 @@ QCoro::Task<ApiLatencyMap> DiagnosticsService::load()
     if (m_cache)
         co_return ApiLatencyMap(*m_cache);
     const std::shared_ptr<PreferencesAccess> prefs = m_prefs;
-    const QString key = kSettingKey;
-    const std::optional<QString> stored = co_await prefs->readText(key);
+    constexpr TextPreference key = kSettingKey;
+    const std::optional<QString> stored = key.stored(*prefs);
     if (m_cache)
         co_return ApiLatencyMap(*m_cache);  // another caller finished loading meanwhile
     ApiLatencyMap map;
@@ -108,9 +109,9 @@ QCoro::Task<> DiagnosticsService::record(qint64 durationMs, QString host, qint64
     foldCall(map, host, durationMs, status, now);
     m_cache = map;
     const std::shared_ptr<PreferencesAccess> prefs = m_prefs;
-    const QString key = kSettingKey;
+    constexpr TextPreference key = kSettingKey;
     const QString text = toStoredText(map);
-    co_await prefs->writeText(key, text);
+    co_await key.store(*prefs, text);
 }
 
 }  // namespace pel

@@ -6,6 +6,7 @@
 
 #include "core/diag/ApiLatencyStat.h"
 #include "core/net/ApiCallSink.h"
+#include "core/settings/PreferenceKey.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -24,7 +25,7 @@ using ApiLatencyMap = QMap<QString, ApiLatencyStat>;
 class DiagnosticsService final : public ApiCallSink {
 public:
     static constexpr int kMaxHosts = 32;
-    static inline const QString kSettingKey = QStringLiteral("pel_diagnostics_api_latency_v1");
+    static constexpr TextPreference kSettingKey{"pel_diagnostics_api_latency_v1"};
 
     // Until preferences are set it keeps counters in memory.
     explicit DiagnosticsService(std::shared_ptr<PreferencesAccess> prefs = {}, std::function<UtcMicros()> clock = {});

@@ -23,7 +23,7 @@ void ErrorJournal::append(const QString& message, const QString& source, const Q
         return;
     try {
         Json list = Json::array();
-        if (const auto stored = m_preferences->getString(kSettingKey))
+        if (const auto stored = kSettingKey.stored(*m_preferences))
             if (auto parsed = parseJson(*stored); parsed && parsed->is_array())
                 for (Json& element : *parsed)
                     if (element.is_object())
@@ -41,7 +41,7 @@ void ErrorJournal::append(const QString& message, const QString& source, const Q
         list.push_back(std::move(entry));
         while (list.size() > size_t(kMaxEntries))
             list.erase(list.begin());
-        m_preferences->setLater(kSettingKey, QString::fromUtf8(dumpJson(list, -1)));
+        kSettingKey.storeLater(*m_preferences, QString::fromUtf8(dumpJson(list, -1)));
     } catch (...) {
     }
 }
@@ -52,7 +52,7 @@ QList<Json> ErrorJournal::read(const PreferencesAccess* preferences)
     if (!preferences)
         return out;
     try {
-        const auto stored = preferences->getString(kSettingKey);
+        const auto stored = kSettingKey.stored(*preferences);
         if (!stored || stored->isEmpty())
             return out;
         if (auto parsed = parseJson(*stored); parsed && parsed->is_array())

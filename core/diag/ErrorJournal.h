@@ -7,6 +7,7 @@
 // control characters and their file paths.
 
 #include "core/json/Json.h"
+#include "core/settings/PreferenceKey.h"
 
 #include <QDateTime>
 #include <QList>
@@ -23,7 +24,7 @@ class PreferencesAccess;
 
 class ErrorJournal {
 public:
-    static inline const QString kSettingKey = QStringLiteral("pel_error_journal_v1");
+    static constexpr TextPreference kSettingKey{"pel_error_journal_v1"};
     static constexpr int kMaxEntries = 50;
 
     explicit ErrorJournal(std::shared_ptr<PreferencesAccess> preferences, std::function<QDateTime()> nowUtc = {});

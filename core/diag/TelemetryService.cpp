@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/net/HttpClient.h"
 #include "core/settings/OnlineMode.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 
@@ -20,9 +21,9 @@ QStringList renameKinds()
     return {QStringLiteral("tv"), QStringLiteral("movie"), QStringLiteral("other"), QStringLiteral("unknown")};
 }
 
-QString renameCounter(const QString& kind)
+PreferenceKeyAt<qint64> renameCounter(const QString& kind)
 {
-    return QStringLiteral("usage_stats_renames_") + kind;
+    return renameCounters.at(kind);
 }
 
 }  // namespace usage_keys
@@ -72,13 +73,13 @@ namespace UsageSnapshot {
 
 QCoro::Task<QString> installId(PreferencesAccess& preferences)
 {
-    const std::optional<QString> stored = preferences.getString(usage_keys::installId);
-    if (stored && !stored->isEmpty() && preferences.getInt(usage_keys::installIdVersion) == kInstallIdScheme)
+    const std::optional<QString> stored = usage_keys::installId.stored(preferences);
+    if (stored && !stored->isEmpty() && usage_keys::installIdVersion.stored(preferences) == kInstallIdScheme)
         co_return *stored;
     const QString made = generateInstallId();
-    co_await preferences.setString(usage_keys::installId, made);
-    co_await preferences.set(usage_keys::installIdVersion, kInstallIdScheme);
-    co_await preferences.set(usage_keys::lifetime, qint64(0));
+    co_await usage_keys::installId.store(preferences, made);
+    co_await usage_keys::installIdVersion.store(preferences, kInstallIdScheme);
+    co_await usage_keys::lifetime.store(preferences, qint64(0));
     co_return made;
 }
 
@@ -87,14 +88,14 @@ QCoro::Task<Json> build(PreferencesAccess& preferences, QString namingPreset, QD
     Json period = Json::object();
     qint64 total = 0;
     for (const QString& kind : usage_keys::renameKinds()) {
-        const qint64 count = preferences.getInt(usage_keys::renameCounter(kind)).value_or(0);
+        const qint64 count = usage_keys::renameCounter(kind).stored(preferences).value_or(0);
         period[toJsonString(kind)] = count;
         total += count;
     }
     period["total"] = total;
     const QString id = co_await installId(preferences);
     // Read after the identifier: a new one restarts the lifetime counter.
-    const qint64 lifetime = preferences.getInt(usage_keys::lifetime).value_or(0);
+    const qint64 lifetime = usage_keys::lifetime.stored(preferences).value_or(0);
 
     Json snapshot = Json::object();
     snapshot["schema"] = "pel-usage-snapshot";
@@ -144,8 +145,8 @@ QCoro::Task<> TelemetryService::applyCrashReporting(bool on)
 QCoro::Task<> TelemetryService::init(PreferencesAccess& preferences)
 {
     m_preferences = &preferences;
-    m_crash = preferences.getBool(usage_keys::crashOptIn).value_or(false);
-    m_telemetry = preferences.getBool(usage_keys::telemetryOptIn).value_or(false);
+    m_crash = usage_keys::crashOptIn.stored(preferences).value_or(false);
+    m_telemetry = usage_keys::telemetryOptIn.stored(preferences).value_or(false);
     if (m_crash) {
         m_offlineReports(true);
         QPointer<TelemetryService> self(this);
@@ -166,8 +167,8 @@ QCoro::Task<> TelemetryService::init(PreferencesAccess& preferences)
 QCoro::Task<> TelemetryService::setOptIns(bool crashReports, PreferencesAccess& preferences, bool usageTelemetry)
 {
     QPointer<TelemetryService> self(this);
-    co_await preferences.setBool(usage_keys::crashOptIn, crashReports);
-    co_await preferences.setBool(usage_keys::telemetryOptIn, usageTelemetry);
+    co_await usage_keys::crashOptIn.store(preferences, crashReports);
+    co_await usage_keys::telemetryOptIn.store(preferences, usageTelemetry);
     if (!self)
         co_return;
     m_crash = crashReports;
@@ -205,7 +206,7 @@ QCoro::Task<> TelemetryService::checkWeeklySnapshot(QString namingPreset)
         if (!onlineModeOn(preferences))
             co_return;
         const QDateTime current = now();
-        if (const std::optional<QString> last = preferences.getString(usage_keys::lastSnapshot)) {
+        if (const std::optional<QString> last = usage_keys::lastSnapshot.stored(preferences)) {
             const QDateTime sent = QDateTime::fromString(*last, Qt::ISODateWithMs);
             if (sent.isValid() && sent.msecsTo(current) < qint64(kSnapshotPeriodDays) * 24 * 3600 * 1000)
                 co_return;
@@ -217,8 +218,8 @@ QCoro::Task<> TelemetryService::checkWeeklySnapshot(QString namingPreset)
         if (!self || !sent)
             co_return;
         for (const QString& kind : usage_keys::renameKinds())
-            co_await preferences.set(usage_keys::renameCounter(kind), qint64(0));
-        co_await preferences.setString(usage_keys::lastSnapshot, now().toUTC().toString(Qt::ISODateWithMs));
+            co_await usage_keys::renameCounter(kind).store(preferences, qint64(0));
+        co_await usage_keys::lastSnapshot.store(preferences, now().toUTC().toString(Qt::ISODateWithMs));
     } catch (...) {
         logLine(kSource, QStringLiteral("weekly snapshot check failed: ") + errorText(std::current_exception()));
     }
@@ -229,7 +230,7 @@ QCoro::Task<bool> TelemetryService::sendUsageSnapshot(Json snapshot)
     if (!m_preferences)
         co_return false;
     const std::optional<QUrl> endpoint =
-        snapshotEndpoint(m_preferences->getString(usage_keys::intakeAddress).value_or(QString()));
+        snapshotEndpoint(usage_keys::intakeAddress.stored(*m_preferences).value_or(QString()));
     if (!endpoint)
         co_return false;
     try {

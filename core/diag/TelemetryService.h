@@ -8,6 +8,7 @@
 // by default, so nothing leaves the machine until one is configured).
 
 #include "core/json/Json.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/SetupSettings.h"
 
 #include <QCoro/QCoroTask>
@@ -28,18 +29,19 @@ class HttpClient;
 }
 
 namespace usage_keys {
-inline const QString crashOptIn = SetupSettings::crashReportingOptIn.name();
-inline const QString telemetryOptIn = SetupSettings::telemetryOptIn.name();
-inline const QString lastSnapshot = QStringLiteral("usage_stats_last_snapshot_iso");
-inline const QString lifetime = QStringLiteral("usage_stats_renames_lifetime");
-inline const QString installId = QStringLiteral("usage_stats_install_id");
-inline const QString installIdVersion = QStringLiteral("usage_stats_install_id_major_version");
+inline constexpr BoolPreference crashOptIn = SetupSettings::crashReportingOptIn;
+inline constexpr BoolPreference telemetryOptIn = SetupSettings::telemetryOptIn;
+inline constexpr TextPreference lastSnapshot{"usage_stats_last_snapshot_iso"};
+inline constexpr IntPreference lifetime{"usage_stats_renames_lifetime"};
+inline constexpr TextPreference installId{"usage_stats_install_id"};
+inline constexpr IntPreference installIdVersion{"usage_stats_install_id_major_version"};
 // The intake service's address (scheme, host, port and an optional base
 // path); the snapshot's own path is appended. Empty or absent: no intake.
-inline const QString intakeAddress = QStringLiteral("usage_snapshot_intake_address");
+inline constexpr TextPreference intakeAddress{"usage_snapshot_intake_address"};
 // "tv", "movie", "other", "unknown": the period counters' kinds, in order.
 QStringList renameKinds();
-QString renameCounter(const QString& kind);
+inline constexpr IntPreferences renameCounters{"usage_stats_renames_"};
+PreferenceKeyAt<qint64> renameCounter(const QString& kind);
 }  // namespace usage_keys
 
 // A random version-4 UUID in lower-case text (36 characters).

@@ -127,7 +127,7 @@ QString updateChannelName(UpdateChannel channel)
 QCoro::Task<UpdateChannel> readUpdateChannel(PreferencesAccess& preferences)
 {
     try {
-        const std::optional<QString> stored = co_await preferences.readText(kUpdateChannelKey);
+        const std::optional<QString> stored = kUpdateChannelKey.stored(preferences);
         co_return parseUpdateChannel(stored.value_or(QString()));
     } catch (const std::exception&) {
         co_return UpdateChannel::stable;
@@ -136,7 +136,7 @@ QCoro::Task<UpdateChannel> readUpdateChannel(PreferencesAccess& preferences)
 
 QCoro::Task<> writeUpdateChannel(PreferencesAccess& preferences, UpdateChannel channel)
 {
-    co_await preferences.writeText(kUpdateChannelKey, updateChannelName(channel));
+    co_await kUpdateChannelKey.store(preferences, updateChannelName(channel));
 }
 
 QUrl appcastUrlOn(const QUrl& site, UpdateChannel channel)

@@ -5,6 +5,7 @@
 // build metadata never counts), the update channel and the verdict on going
 // back to an older version. Free functions over text and the preferences.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/AppEnums.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +23,7 @@ class PreferencesAccess;
 // The schema version the library database has now; older versions that ran
 // with a lower one cannot open it.
 inline constexpr qint64 kCurrentSchemaVersion = 54;
-inline const QString kUpdateChannelKey = QStringLiteral("update_channel");
+inline constexpr TextPreference kUpdateChannelKey{"update_channel"};
 
 // True when `candidate` ranks strictly above `reference`.
 bool isNewerVersion(const QString& candidate, const QString& reference);

@@ -12,8 +12,6 @@ struct LookupSettings {
     static constexpr TextPreference language{"language", "en-US"};
     static constexpr BoolPreference titleOriginalLanguage{"title_original_language", false};
     static constexpr BoolPreference useTvdb{"use_tvdb", false};
-    // Where earlier versions kept the lookups' key in the clear; only ever removed.
-    static constexpr TextPreference legacyApiKey{"api_key"};
 };
 
 }  // namespace pel

@@ -19,11 +19,6 @@ QString cleanTemplate(const QString& s)
 
 }  // namespace metadata_templates_detail
 
-const QString MetadataTemplates::kEpisodeTitleKey = QStringLiteral("metadata_template_episode_title");
-const QString MetadataTemplates::kEpisodeDescriptionKey = QStringLiteral("metadata_template_episode_description");
-const QString MetadataTemplates::kMovieTitleKey = QStringLiteral("metadata_template_movie_title");
-const QString MetadataTemplates::kMovieDescriptionKey = QStringLiteral("metadata_template_movie_description");
-const QString MetadataTemplates::kShowDescriptionKey = QStringLiteral("metadata_template_show_description");
 const QString MetadataTemplates::kDefaultEpisodeTitle =
     QString::fromUtf8("S{season:02d}E{episode:02d} — {episode_title}");
 const QString MetadataTemplates::kDefaultEpisodeDescription = QStringLiteral("{description}");
@@ -35,11 +30,11 @@ const QString MetadataTemplates::kDefaultShowDescription = QStringLiteral("{desc
 QCoro::Task<MetadataTemplates> MetadataTemplates::load(PreferencesAccess& prefs)
 {
     MetadataTemplates t;
-    const std::optional<QString> episodeTitle = co_await prefs.readText(kEpisodeTitleKey);
-    const std::optional<QString> episodeDescription = co_await prefs.readText(kEpisodeDescriptionKey);
-    const std::optional<QString> movieTitle = co_await prefs.readText(kMovieTitleKey);
-    const std::optional<QString> movieDescription = co_await prefs.readText(kMovieDescriptionKey);
-    const std::optional<QString> showDescription = co_await prefs.readText(kShowDescriptionKey);
+    const std::optional<QString> episodeTitle = kEpisodeTitleKey.stored(prefs);
+    const std::optional<QString> episodeDescription = kEpisodeDescriptionKey.stored(prefs);
+    const std::optional<QString> movieTitle = kMovieTitleKey.stored(prefs);
+    const std::optional<QString> movieDescription = kMovieDescriptionKey.stored(prefs);
+    const std::optional<QString> showDescription = kShowDescriptionKey.stored(prefs);
     if (episodeTitle)
         t.episodeTitle = *episodeTitle;
     if (episodeDescription)
@@ -61,11 +56,11 @@ QCoro::Task<> MetadataTemplates::save(PreferencesAccess& prefs) const
     const QString movieTitle = metadata_templates_detail::cleanTemplate(this->movieTitle);
     const QString movieDescription = metadata_templates_detail::cleanTemplate(this->movieDescription);
     const QString showDescription = metadata_templates_detail::cleanTemplate(this->showDescription);
-    co_await prefs.writeText(kEpisodeTitleKey, episodeTitle);
-    co_await prefs.writeText(kEpisodeDescriptionKey, episodeDescription);
-    co_await prefs.writeText(kMovieTitleKey, movieTitle);
-    co_await prefs.writeText(kMovieDescriptionKey, movieDescription);
-    co_await prefs.writeText(kShowDescriptionKey, showDescription);
+    co_await kEpisodeTitleKey.store(prefs, episodeTitle);
+    co_await kEpisodeDescriptionKey.store(prefs, episodeDescription);
+    co_await kMovieTitleKey.store(prefs, movieTitle);
+    co_await kMovieDescriptionKey.store(prefs, movieDescription);
+    co_await kShowDescriptionKey.store(prefs, showDescription);
 }
 
 QCoro::Task<> MetadataTemplates::reset(PreferencesAccess& prefs)

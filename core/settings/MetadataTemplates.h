@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -10,8 +12,11 @@ class PreferencesAccess;
 
 // The five templates of metadata written into files, each from its setting.
 struct MetadataTemplates {
-    static const QString kEpisodeTitleKey, kEpisodeDescriptionKey, kMovieTitleKey, kMovieDescriptionKey,
-        kShowDescriptionKey;
+    static constexpr TextPreference kEpisodeTitleKey{"metadata_template_episode_title"};
+    static constexpr TextPreference kEpisodeDescriptionKey{"metadata_template_episode_description"};
+    static constexpr TextPreference kMovieTitleKey{"metadata_template_movie_title"};
+    static constexpr TextPreference kMovieDescriptionKey{"metadata_template_movie_description"};
+    static constexpr TextPreference kShowDescriptionKey{"metadata_template_show_description"};
     static const QString kDefaultEpisodeTitle, kDefaultEpisodeDescription, kDefaultMovieTitle, kDefaultMovieDescription,
         kDefaultShowDescription;
     static constexpr qsizetype kMaxCodePoints = 4096;

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/OnlineMode.h"
 
-#include "core/settings/PreferencesAccess.h"
+#include "core/settings/PreferenceKey.h"
 
 namespace pel {
 
+namespace {
+constexpr BoolPreference kOnlineMode{"use_online_mode", true};
+}  // namespace
+
 QString onlineModeKey()
 {
-    return QStringLiteral("use_online_mode");
+    return kOnlineMode.name();
 }
 
 bool onlineModeOn(const PreferencesAccess& preferences)
@@ -17,18 +21,18 @@ bool onlineModeOn(const PreferencesAccess& preferences)
 
 QCoro::Task<bool> readOnlineMode(PreferencesAccess& preferences)
 {
-    const std::optional<bool> on = co_await preferences.readBool(onlineModeKey());
+    const std::optional<bool> on = kOnlineMode.stored(preferences);
     co_return on.value_or(true);
 }
 
 std::optional<bool> storedOnlineMode(const PreferencesAccess& preferences)
 {
-    return preferences.getBool(onlineModeKey());
+    return kOnlineMode.stored(preferences);
 }
 
 QCoro::Task<> storeOnlineMode(PreferencesAccess& preferences, bool on)
 {
-    co_await preferences.setBool(onlineModeKey(), on);
+    co_await kOnlineMode.store(preferences, on);
 }
 
 }  // namespace pel

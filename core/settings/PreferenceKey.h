@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace pel {
 
@@ -67,6 +69,35 @@ struct Fallback<QStringList> {
     static QStringList make(None) { return {}; }
 };
 
+// What every key handle does with its stored name, whether the name is a
+// constant or built at run time.
+template <typename T>
+struct Stored {
+    using Default = typename Fallback<T>::Type;
+
+    static std::optional<T> get(const PreferencesAccess& p, const QString& key) { return Access<T>::get(p, key); }
+    static bool isSet(const PreferencesAccess& p, const QString& key) { return p.contains(key); }
+    static QCoro::Task<> store(PreferencesAccess& p, const QString& key, T value)
+    {
+        return p.set(key, PreferenceValue(std::move(value)));
+    }
+    static void storeLater(PreferencesAccess& p, const QString& key, T value)
+    {
+        p.setLater(key, PreferenceValue(std::move(value)));
+    }
+    static QCoro::Task<> remove(PreferencesAccess& p, const QString& key) { return p.remove(key); }
+    static void removeLater(PreferencesAccess& p, const QString& key) { p.removeLater(key); }
+    // A number written as a whole number, the form some keys were always written in.
+    static QCoro::Task<> storeWhole(PreferencesAccess& p, const QString& key, qint64 value)
+    {
+        return p.set(key, PreferenceValue(value));
+    }
+    static void storeWholeLater(PreferencesAccess& p, const QString& key, qint64 value)
+    {
+        p.setLater(key, PreferenceValue(value));
+    }
+};
+
 }  // namespace preference_kind
 
 template <typename T>
@@ -82,22 +113,87 @@ public:
     T fallback() const { return preference_kind::Fallback<T>::make(m_fallback); }
 
     // Only what is stored: nothing when the key is missing or holds another kind.
-    std::optional<T> stored(const PreferencesAccess& p) const { return preference_kind::Access<T>::get(p, name()); }
+    std::optional<T> stored(const PreferencesAccess& p) const { return Ops::get(p, name()); }
     // The stored value, or the default.
     T read(const PreferencesAccess& p) const { return stored(p).value_or(fallback()); }
-    bool isSet(const PreferencesAccess& p) const { return p.contains(name()); }
+    bool isSet(const PreferencesAccess& p) const { return Ops::isSet(p, name()); }
 
     // Completes when stored; throws PelError when storing failed.
-    QCoro::Task<> store(PreferencesAccess& p, T value) const
-    {
-        return p.set(name(), PreferenceValue(std::move(value)));
-    }
+    QCoro::Task<> store(PreferencesAccess& p, T value) const { return Ops::store(p, name(), std::move(value)); }
     // Without waiting: memory changes at once, a failed write is only logged.
-    void storeLater(PreferencesAccess& p, T value) const { p.setLater(name(), PreferenceValue(std::move(value))); }
-    QCoro::Task<> remove(PreferencesAccess& p) const { return p.remove(name()); }
+    void storeLater(PreferencesAccess& p, T value) const { Ops::storeLater(p, name(), std::move(value)); }
+    // A number key written as a whole number (read back as a number all the same).
+    QCoro::Task<> store(PreferencesAccess& p, qint64 value) const requires std::is_same_v<T, double>
+    {
+        return Ops::storeWhole(p, name(), value);
+    }
+    void storeLater(PreferencesAccess& p, qint64 value) const requires std::is_same_v<T, double>
+    {
+        Ops::storeWholeLater(p, name(), value);
+    }
+    QCoro::Task<> remove(PreferencesAccess& p) const { return Ops::remove(p, name()); }
+    void removeLater(PreferencesAccess& p) const { Ops::removeLater(p, name()); }
 
 private:
+    using Ops = preference_kind::Stored<T>;
     const char* m_name;
+    Default m_fallback;
+};
+
+// One key of a family whose stored name is built at run time (a key per job,
+// per server, per file); made by `PreferenceKeyFamily::at`.
+template <typename T>
+class PreferenceKeyAt {
+public:
+    using Default = typename preference_kind::Fallback<T>::Type;
+
+    PreferenceKeyAt(QString name, Default fallback) : m_name(std::move(name)), m_fallback(fallback) {}
+
+    const QString& name() const { return m_name; }
+    T fallback() const { return preference_kind::Fallback<T>::make(m_fallback); }
+
+    std::optional<T> stored(const PreferencesAccess& p) const { return Ops::get(p, m_name); }
+    T read(const PreferencesAccess& p) const { return stored(p).value_or(fallback()); }
+    bool isSet(const PreferencesAccess& p) const { return Ops::isSet(p, m_name); }
+
+    QCoro::Task<> store(PreferencesAccess& p, T value) const { return Ops::store(p, m_name, std::move(value)); }
+    void storeLater(PreferencesAccess& p, T value) const { Ops::storeLater(p, m_name, std::move(value)); }
+    QCoro::Task<> store(PreferencesAccess& p, qint64 value) const requires std::is_same_v<T, double>
+    {
+        return Ops::storeWhole(p, m_name, value);
+    }
+    void storeLater(PreferencesAccess& p, qint64 value) const requires std::is_same_v<T, double>
+    {
+        Ops::storeWholeLater(p, m_name, value);
+    }
+    QCoro::Task<> remove(PreferencesAccess& p) const { return Ops::remove(p, m_name); }
+    void removeLater(PreferencesAccess& p) const { Ops::removeLater(p, m_name); }
+
+private:
+    using Ops = preference_kind::Stored<T>;
+    QString m_name;
+    Default m_fallback;
+};
+
+// Keys that share a kind, a default and the shape of their stored name:
+// "<prefix><what><tail>". Declared once, like the plain keys.
+template <typename T>
+class PreferenceKeyFamily {
+public:
+    using Default = typename preference_kind::Fallback<T>::Type;
+
+    constexpr PreferenceKeyFamily(const char* prefix, const char* tail = "", Default fallback = {})
+        : m_prefix(prefix), m_tail(tail), m_fallback(fallback)
+    {}
+
+    PreferenceKeyAt<T> at(const QString& what) const
+    {
+        return PreferenceKeyAt<T>(QString::fromLatin1(m_prefix) + what + QString::fromLatin1(m_tail), m_fallback);
+    }
+
+private:
+    const char* m_prefix;
+    const char* m_tail;
     Default m_fallback;
 };
 
@@ -106,5 +202,11 @@ using IntPreference = PreferenceKey<qint64>;
 using NumberPreference = PreferenceKey<double>;
 using TextPreference = PreferenceKey<QString>;
 using TextListPreference = PreferenceKey<QStringList>;
+
+using BoolPreferences = PreferenceKeyFamily<bool>;
+using IntPreferences = PreferenceKeyFamily<qint64>;
+using NumberPreferences = PreferenceKeyFamily<double>;
+using TextPreferences = PreferenceKeyFamily<QString>;
+using TextListPreferences = PreferenceKeyFamily<QStringList>;
 
 }  // namespace pel

@@ -66,16 +66,6 @@ void PreferencesAccess::removeLater(const QString& key)
     logFailureOf(remove(key), preferences::kSource, QStringLiteral("could not remove %1 — ").arg(key));
 }
 
-QCoro::Task<std::optional<QString>> PreferencesAccess::readText(QString key)
-{
-    co_return getString(key);
-}
-
-QCoro::Task<std::optional<bool>> PreferencesAccess::readBool(QString key)
-{
-    co_return getBool(key);
-}
-
 std::optional<PreferenceValue> preferenceIn(const QHash<QString, PreferenceValue>& values, const QString& key)
 {
     const auto it = values.constFind(key);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QObject>
 
 #include <functional>
@@ -46,7 +48,7 @@ public:
     static constexpr double kMin = 0.6;
     static constexpr double kMax = 2.0;
     static constexpr double kStep = 0.05;
-    static constexpr const char* kPreferenceKey = "ui_scale_factor";
+    static constexpr NumberPreference kPreferenceKey{"ui_scale_factor"};
 
     using Saver = std::function<void(double)>;
 

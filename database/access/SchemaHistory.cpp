@@ -11,7 +11,7 @@ namespace pel::db {
 
 QCoro::Task<SchemaHistory> readSchemaHistory(PreferencesAccess& preferences)
 {
-    const std::optional<QString> stored = co_await preferences.readText(QString::fromLatin1(kSchemaHistoryKey));
+    const std::optional<QString> stored = kSchemaHistoryKey.stored(preferences);
     SchemaHistory history;
     if (!stored || stored->isEmpty())
         co_return history;
@@ -45,7 +45,7 @@ QCoro::Task<> recordSchemaHistory(PreferencesAccess& preferences, QString appVer
         Json json = Json::object();
         for (const auto& entry : history)
             json[entry.first.toStdString()] = entry.second;
-        co_await preferences.writeText(QString::fromLatin1(kSchemaHistoryKey), QString::fromStdString(json.dump()));
+        co_await kSchemaHistoryKey.store(preferences, QString::fromStdString(json.dump()));
     } catch (const std::exception& e) {
         dbLog(QString::fromUtf8("[SchemaHistory] record failed — ") + QString::fromUtf8(e.what()));
     }

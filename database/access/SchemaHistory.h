@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 
 #include <QCoro/QCoroTask>
@@ -10,7 +11,7 @@
 
 namespace pel::db {
 
-inline constexpr const char* kSchemaHistoryKey = "pel_schema_history";
+inline constexpr TextPreference kSchemaHistoryKey{"pel_schema_history"};
 inline constexpr int kSchemaHistoryLimit = 40;
 
 // Application version -> schema version, in the order first recorded.

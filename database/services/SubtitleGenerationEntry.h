@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -24,7 +26,8 @@ struct SubtitleGenerationItem {
 // that the introduction was seen.
 class SubtitleGenerationHost {
 public:
-    static constexpr const char* kOnboardingSeenKey = "subtitle_onboarding_seen";
+    static constexpr BoolPreference kOnboardingSeen{"subtitle_onboarding_seen"};
+    static constexpr const char* kOnboardingSeenKey = kOnboardingSeen.spelling();
 
     virtual ~SubtitleGenerationHost() = default;
     virtual QCoro::Task<std::optional<bool>> readBool(const QString& key) = 0;

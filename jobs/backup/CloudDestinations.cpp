@@ -116,7 +116,7 @@ std::optional<CloudBackupDestination> cloudDestinationFromJson(const Json& value
 
 QList<CloudBackupDestination> readCloudDestinations(const PreferencesAccess& preferences)
 {
-    const QString stored = preferences.getString(kCloudDestinationsKey).value_or(QString());
+    const QString stored = kCloudDestinationsKey.stored(preferences).value_or(QString());
     if (stored.trimmed().isEmpty())
         return {};
     const std::optional<Json> parsed = parseJson(stored);
@@ -137,7 +137,7 @@ QCoro::Task<> saveCloudDestinations(PreferencesAccess& preferences, QList<CloudB
     Json array = Json::array();
     for (const CloudBackupDestination& d : list)
         array.push_back(cloudDestinationJson(d));
-    co_await preferences.setString(kCloudDestinationsKey, QString::fromUtf8(dumpJson(array, -1)));
+    co_await kCloudDestinationsKey.store(preferences, QString::fromUtf8(dumpJson(array, -1)));
 }
 
 bool cloudFormComplete(const CloudDestinationForm& form)

@@ -7,6 +7,7 @@
 
 #include "core/json/Json.h"
 #include "core/net/HttpClient.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/BackupEnums.h"
 #include "jobs/backup/BackupJobEnums.h"
 
@@ -46,7 +47,7 @@ struct CloudBackupDestination {
     bool operator==(const CloudBackupDestination&) const = default;
 };
 
-inline const QString kCloudDestinationsKey = QStringLiteral("cloud_backup_destinations");
+inline constexpr TextPreference kCloudDestinationsKey{"cloud_backup_destinations"};
 inline const QString kCloudCredentialPrefix = QStringLiteral("cloud_backup_cred_");
 
 Json cloudDestinationJson(const CloudBackupDestination& destination);

@@ -132,7 +132,7 @@ void LibraryBackupWriter::reach(const char* step) const
 QCoro::Task<QString> LibraryBackupWriter::backUp(QString folder, BackupTrigger trigger)
 {
     std::optional<QString> keyText;
-    if (m_deps.preferences && m_deps.preferences->getBool(kAutoEncryptSetting).value_or(false)) {
+    if (m_deps.preferences && kAutoEncryptSetting.stored(*m_deps.preferences).value_or(false)) {
         if (m_deps.databaseKeyText)
             keyText = co_await m_deps.databaseKeyText();
         if (!keyText || keyText->isEmpty())
@@ -213,7 +213,7 @@ QCoro::Task<QString> LibraryBackupWriter::writeBackup(QString folder, std::optio
         std::rethrow_exception(failure);
     }
     if (m_deps.preferences)
-        co_await m_deps.preferences->setBool(kBackupBeforeLockDone, true);
+        co_await kBackupBeforeLockDone.store(*m_deps.preferences, true);
     co_return made;
 }
 

@@ -5,6 +5,7 @@
 // folder: the packed export, then a manifest of what it holds and how it
 // differs from the previous backup there. A backup is complete or absent.
 
+#include "core/settings/PreferenceKey.h"
 #include "database/services/LibraryBackupService.h"
 #include "jobs/backup/LibraryEnvelope.h"
 
@@ -21,8 +22,8 @@ class PreferencesAccess;
 namespace pel::backup {
 
 inline const QString kManifestName = QStringLiteral("backup_manifest.json");
-inline const QString kAutoEncryptSetting = QStringLiteral("backup_auto_encrypt");
-inline const QString kBackupBeforeLockDone = QStringLiteral("backup_before_lock_done");
+inline constexpr BoolPreference kAutoEncryptSetting{"backup_auto_encrypt"};
+inline constexpr BoolPreference kBackupBeforeLockDone{"backup_before_lock_done"};
 
 // "75.0%" for 250 of 1000 bytes; "0%" when nothing was compressed.
 QString compressionRatioText(qint64 originalBytes, qint64 compressedBytes);

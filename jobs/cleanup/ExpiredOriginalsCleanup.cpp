@@ -4,6 +4,7 @@
 // registry keeps them (keep forever, or no retention date at all).
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -23,10 +24,10 @@ namespace pel {
 namespace expired_originals {
 
 const QString kLog = QStringLiteral("LibraryCleanupService");
-const QString kEnabledKey = QStringLiteral("cleanup_originals_retention_enabled");
-const QString kDaysKey = QStringLiteral("cleanup_originals_retention_days");
-const QString kLastRunKey = QStringLiteral("cleanup_last_auto_run");
-const QString kKeptCountKey = QStringLiteral("cleanup_originals_last_kept_count");
+constexpr BoolPreference kEnabledKey{"cleanup_originals_retention_enabled"};
+constexpr IntPreference kDaysKey{"cleanup_originals_retention_days"};
+constexpr TextPreference kLastRunKey{"cleanup_last_auto_run"};
+constexpr IntPreference kKeptCountKey{"cleanup_originals_last_kept_count"};
 
 const QSet<QString>& originalsVideoExtensions()
 {
@@ -92,8 +93,8 @@ QList<OriginalsFolderFile> walkOriginalsFolders(const QStringList& roots, const 
 OriginalsRetentionSettings LibraryCleanupService::loadOriginalsRetentionSettings() const
 {
     OriginalsRetentionSettings settings;
-    settings.enabled = m_preferences.getBool(expired_originals::kEnabledKey).value_or(false);
-    settings.days = int(m_preferences.getInt(expired_originals::kDaysKey).value_or(30));
+    settings.enabled = expired_originals::kEnabledKey.stored(m_preferences).value_or(false);
+    settings.days = int(expired_originals::kDaysKey.stored(m_preferences).value_or(30));
     return settings;
 }
 
@@ -103,12 +104,12 @@ QCoro::Task<int> LibraryCleanupService::cleanUpExpiredOriginals()
     if (!settings.enabled || settings.days <= 0)
         co_return 0;
     const QDateTime last =
-        QDateTime::fromString(m_preferences.getString(expired_originals::kLastRunKey).value_or(QString()), Qt::ISODate);
+        QDateTime::fromString(expired_originals::kLastRunKey.stored(m_preferences).value_or(QString()), Qt::ISODate);
     if (last.isValid() && last.msecsTo(now()) / 3'600'000 < 24)
         co_return 0;
     auto kept = std::make_shared<KeptOriginals>();
     const int removed = co_await removeExpiredOriginalFiles(settings.days, kept);
-    co_await m_preferences.setString(expired_originals::kLastRunKey, now().toString(Qt::ISODate));
+    co_await expired_originals::kLastRunKey.store(m_preferences, now().toString(Qt::ISODate));
     if (removed > 0)
         logLine(expired_originals::kLog, QStringLiteral("auto-cleanup removed %1 expired originals").arg(removed));
     co_await reportKeptOriginals(*kept);
@@ -194,11 +195,11 @@ QCoro::Task<int> LibraryCleanupService::removeOriginalFiles(QStringList paths, s
 
 QCoro::Task<> LibraryCleanupService::reportKeptOriginals(KeptOriginals kept)
 {
-    const qint64 last = m_preferences.getInt(expired_originals::kKeptCountKey).value_or(0);
+    const qint64 last = expired_originals::kKeptCountKey.stored(m_preferences).value_or(0);
     const qint64 n = kept.messages.size();
     if (n == last)
         co_return;
-    co_await m_preferences.set(expired_originals::kKeptCountKey, n);
+    co_await expired_originals::kKeptCountKey.store(m_preferences, n);
     if (n <= 0)
         co_return;
     const QString error =

@@ -2,6 +2,7 @@
 #include "jobs/cleanup/SmartPurge.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -34,8 +35,8 @@ namespace pel {
 namespace smart_purge {
 
 const QString kLog = QStringLiteral("smartPurge");
-const QString kLastAutoKey = QStringLiteral("vtb_last_auto_smart_purge_ms");
-const QString kLastPurgeKey = QStringLiteral("vtb_last_purge_ms");
+constexpr IntPreference kLastAutoKey{"vtb_last_auto_smart_purge_ms"};
+constexpr IntPreference kLastPurgeKey{"vtb_last_purge_ms"};
 constexpr qint64 kDayMs = 86400000;
 constexpr qint64 kHourMs = 3600000;
 
@@ -684,8 +685,8 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
         logLine(kLog, *summary);
     PreferencesAccess* preferences = links.preferences;
     if (candidates.isEmpty()) {
-        const PreferenceValue stamp(clockNow(links).toMSecsSinceEpoch());
-        co_await preferences->set(kLastPurgeKey, stamp);
+        const qint64 stamp = clockNow(links).toMSecsSinceEpoch();
+        co_await kLastPurgeKey.store(*preferences, stamp);
         co_return result;
     }
 
@@ -697,8 +698,8 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
     }
     const QDateTime changedAt = clockNow(links);
     co_await writePurgePlan(*database, plan, changedAt);
-    const PreferenceValue stamp(clockNow(links).toMSecsSinceEpoch());
-    co_await preferences->set(kLastPurgeKey, stamp);
+    const qint64 stamp = clockNow(links).toMSecsSinceEpoch();
+    co_await kLastPurgeKey.store(*preferences, stamp);
     co_return result;
 }
 
@@ -707,12 +708,12 @@ QCoro::Task<bool> SmartPurgeService::maybeAutoSmartPurge(bool urgent)
     if (busy())
         co_return false;
     PreferencesAccess* preferences = m_links.preferences;
-    const qint64 last = preferences->getInt(kLastAutoKey).value_or(0);
+    const qint64 last = kLastAutoKey.stored(*preferences).value_or(0);
     const qint64 at = now().toMSecsSinceEpoch();
     if (at - last < (urgent ? kHourMs : kDayMs))
         co_return false;
-    const PreferenceValue stamp(at);
-    co_await preferences->set(kLastAutoKey, stamp);
+    const qint64 stamp = at;
+    co_await kLastAutoKey.store(*preferences, stamp);
     try {
         const SmartPurgeResult r = co_await smartPurge();
         if (r.total() > 0)

@@ -473,10 +473,9 @@ QCoro::Task<int> LibraryCleanupService::autoCleanSubtitleBaks()
     const qint64 days = SubtitleCleanupSettings::bakRetentionDays.read(m_preferences);
     if (!on || days <= 0)
         co_return 0;
-    const QString lastKey = SubtitleCleanupSettings::lastAutoRun.name();
+    constexpr auto lastKey = SubtitleCleanupSettings::lastAutoRun;
     const QDateTime at = now();
-    const QDateTime last =
-        QDateTime::fromString(m_preferences.getString(lastKey).value_or(QString()), Qt::ISODateWithMs);
+    const QDateTime last = QDateTime::fromString(lastKey.stored(m_preferences).value_or(QString()), Qt::ISODateWithMs);
     if (last.isValid() && last.msecsTo(at) / 3'600'000 < 24)
         co_return 0;
     const QList<SubtitleBakCandidate> found = co_await findSubtitleBaks();
@@ -485,7 +484,7 @@ QCoro::Task<int> LibraryCleanupService::autoCleanSubtitleBaks()
         if (c.ageDays >= days)
             old.append(c);
     const int deleted = co_await deleteSubtitleBaks(old);
-    co_await m_preferences.setString(lastKey, at.toString(Qt::ISODateWithMs));
+    co_await lastKey.store(m_preferences, at.toString(Qt::ISODateWithMs));
     if (deleted > 0)
         logLine(QStringLiteral("LibraryCleanupService"),
                 QStringLiteral("auto-cleanup removed %1 subtitle .bak files").arg(deleted));

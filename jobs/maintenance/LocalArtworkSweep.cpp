@@ -20,7 +20,7 @@ LocalArtworkSweep::LocalArtworkSweep(db::AppDatabase& database, PreferencesAcces
 QCoro::Task<int> LocalArtworkSweep::run()
 {
     m_folders = FolderListings();
-    qint64 cursor = m_preferences.getInt(QString::fromLatin1(kCursorKey)).value_or(0);
+    qint64 cursor = kCursorKey.stored(m_preferences).value_or(0);
     int examined = 0, adopted = 0;
     bool finished = false;
     try {
@@ -64,7 +64,7 @@ QCoro::Task<int> LocalArtworkSweep::run()
     }
     m_folders.clear();
     const qint64 nextCursor = finished ? 0 : cursor;
-    co_await m_preferences.set(QString::fromLatin1(kCursorKey), PreferenceValue(nextCursor));
+    co_await kCursorKey.store(m_preferences, nextCursor);
     if (adopted > 0)
         logTagged(QStringLiteral("LocalArtworkSweep"), QStringLiteral("adopted %1 local movie poster(s)").arg(adopted));
     co_return adopted;

@@ -4,6 +4,7 @@
 // Gives films without a poster the poster picture that lies beside them, 1000
 // rows a run, going on where the last run stopped.
 
+#include "core/settings/PreferenceKey.h"
 #include "jobs/maintenance/FolderListings.h"
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 
@@ -20,7 +21,7 @@ class LocalArtworkSweep {
 public:
     static constexpr int kBatch = 250;
     static constexpr int kBudget = 1000;
-    static constexpr const char* kCursorKey = "pel_local_artwork_sweep_after_id";
+    static constexpr IntPreference kCursorKey{"pel_local_artwork_sweep_after_id"};
 
     LocalArtworkSweep(db::AppDatabase& database, PreferencesAccess& preferences);
 

@@ -68,12 +68,12 @@ QCoro::Task<BackfillBatchResult> MovieOverviewBackfill::runBatch(qint64 afterId)
 
 QCoro::Task<int> MovieOverviewBackfill::run()
 {
-    const QString key = QString::fromLatin1(kCursorKey);
-    qint64 cursor = m_preferences.getInt(key).value_or(0);
+    constexpr auto key = kCursorKey;
+    qint64 cursor = key.stored(m_preferences).value_or(0);
     int total = 0;
     for (int i = 0; i < kMaxBatches; ++i) {
         const BackfillBatchResult result = co_await runBatch(cursor);
-        co_await m_preferences.set(key, PreferenceValue(result.nextCursor));
+        co_await key.store(m_preferences, result.nextCursor);
         total += result.filled;
         cursor = result.nextCursor;
         if (cursor == 0 || result.filled == 0)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
 #include "library/metadata/MetadataRecords.h"
 
 // Fills the description, running time and genres of identified films that
@@ -43,7 +44,7 @@ class MovieOverviewBackfill {
 public:
     static constexpr int kLookupsAtOnce = 6;
     static constexpr int kMaxBatches = 200;
-    static constexpr const char* kCursorKey = "movie_overview_backfill_after_id";
+    static constexpr IntPreference kCursorKey{"movie_overview_backfill_after_id"};
 
     // The English film record of a TheTVDB id, or none.
     using FilmLookup = std::function<QCoro::Task<std::optional<Json>>(qint64 tvdbId)>;

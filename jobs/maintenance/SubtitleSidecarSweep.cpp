@@ -83,11 +83,11 @@ QCoro::Task<SubtitleSweepResult> SubtitleSidecarSweep::run(std::optional<int> ma
             }
         } else {
             const int budget = *maxRows;
-            bool films = m_preferences && m_preferences->getString(QString::fromLatin1(kPhaseKey)) ==
-                                              std::optional<QString>(QStringLiteral("movies"));
+            bool films =
+                m_preferences && kPhaseKey.stored(*m_preferences) == std::optional<QString>(QStringLiteral("movies"));
             qint64 cursor = 0;
             if (m_preferences)
-                cursor = m_preferences->getInt(QString::fromLatin1(kCursorKey)).value_or(0);
+                cursor = kCursorKey.stored(*m_preferences).value_or(0);
             bool finished = false;
             while (result.scanned < budget) {
                 const int take = std::min(kBatch, budget - result.scanned);
@@ -109,10 +109,10 @@ QCoro::Task<SubtitleSweepResult> SubtitleSidecarSweep::run(std::optional<int> ma
                 }
             }
             if (m_preferences) {
-                co_await m_preferences->setString(QString::fromLatin1(kPhaseKey),
-                                                  films ? QStringLiteral("movies") : QStringLiteral("episodes"));
-                co_await m_preferences->set(QString::fromLatin1(kCursorKey),
-                                            PreferenceValue(qint64(finished ? 0 : cursor)));
+                const QString phase = films ? QStringLiteral("movies") : QStringLiteral("episodes");
+                const qint64 next = finished ? 0 : cursor;
+                co_await kPhaseKey.store(*m_preferences, phase);
+                co_await kCursorKey.store(*m_preferences, next);
             }
         }
     } catch (...) {

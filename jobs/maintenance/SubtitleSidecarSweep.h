@@ -6,6 +6,7 @@
 // on where the last run stopped (episodes, then films); the Subtitle
 // Manager's rescan passes over every row at once.
 
+#include "core/settings/PreferenceKey.h"
 #include "jobs/maintenance/FolderListings.h"
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 
@@ -39,8 +40,8 @@ class SubtitleSidecarSweep {
 public:
     static constexpr int kBatch = 250;
     static constexpr int kJobBudget = 1000;
-    static constexpr const char* kPhaseKey = "pel_subtitle_sweep_phase";
-    static constexpr const char* kCursorKey = "pel_subtitle_sweep_after_id";
+    static constexpr TextPreference kPhaseKey{"pel_subtitle_sweep_phase"};
+    static constexpr IntPreference kCursorKey{"pel_subtitle_sweep_after_id"};
 
     // The preferences hold the budgeted run's place; a full pass needs none.
     SubtitleSidecarSweep(db::AppDatabase& database, PreferencesAccess* preferences = nullptr);

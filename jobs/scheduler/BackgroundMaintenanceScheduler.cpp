@@ -29,11 +29,10 @@ QCoro::Task<> droppingCount(JobBody body)
     co_await body();
 }
 
-std::optional<qint64> storedInteger(const PreferencesAccess& prefs, const QString& key)
+// Written as an integer or a real.
+std::optional<qint64> storedInteger(const PreferencesAccess& prefs, const PreferenceKeyAt<double>& key)
 {
-    if (const auto i = prefs.getInt(key))
-        return i;
-    if (const auto d = prefs.getNumber(key); d && std::isfinite(*d))
+    if (const auto d = key.stored(prefs); d && std::isfinite(*d))
         return static_cast<qint64>(std::floor(*d));
     return std::nullopt;
 }
@@ -124,24 +123,24 @@ BackgroundMaintenanceScheduler::~BackgroundMaintenanceScheduler()
     *m_alive = false;
 }
 
-QString BackgroundMaintenanceScheduler::enabledKey(const QString& id)
+PreferenceKeyAt<bool> BackgroundMaintenanceScheduler::enabledKey(const QString& id)
 {
-    return QStringLiteral("pel_bg_job_") + id + QStringLiteral("_enabled");
+    return kJobEnabled.at(id);
 }
 
-QString BackgroundMaintenanceScheduler::intervalKey(const QString& id)
+PreferenceKeyAt<double> BackgroundMaintenanceScheduler::intervalKey(const QString& id)
 {
-    return QStringLiteral("pel_bg_job_") + id + QStringLiteral("_interval_min");
+    return kJobIntervalMinutes.at(id);
 }
 
-QString BackgroundMaintenanceScheduler::lastRunKey(const QString& id)
+PreferenceKeyAt<double> BackgroundMaintenanceScheduler::lastRunKey(const QString& id)
 {
-    return QStringLiteral("pel_bg_job_") + id + QStringLiteral("_last_run_ms");
+    return kJobLastRunMs.at(id);
 }
 
-QString BackgroundMaintenanceScheduler::runsKey(const QString& id)
+PreferenceKeyAt<QString> BackgroundMaintenanceScheduler::runsKey(const QString& id)
 {
-    return QStringLiteral("pel_bg_job_") + id + QStringLiteral("_runs");
+    return kJobRuns.at(id);
 }
 
 void BackgroundMaintenanceScheduler::registerJob(BackgroundJobSpec spec)
@@ -204,11 +203,9 @@ void BackgroundMaintenanceScheduler::emitEvent(const BackgroundJobSpec& spec, co
 bool BackgroundMaintenanceScheduler::isSchedulerEnabled() const
 {
     // Stored as anything but true switches the tick off; absent counts as on.
-    const auto stored = m_env.preferences->value(QString::fromLatin1(kEnabledKey));
-    if (!stored)
+    if (!kEnabled.isSet(*m_env.preferences))
         return true;
-    const bool* b = std::get_if<bool>(&*stored);
-    return b && *b;
+    return kEnabled.stored(*m_env.preferences).value_or(false);
 }
 
 bool BackgroundMaintenanceScheduler::isOnline() const
@@ -220,7 +217,7 @@ bool BackgroundMaintenanceScheduler::isOnline() const
 
 bool BackgroundMaintenanceScheduler::isJobEnabled(const QString& id) const
 {
-    return m_env.preferences->getBool(enabledKey(id)).value_or(true);
+    return enabledKey(id).stored(*m_env.preferences).value_or(true);
 }
 
 std::chrono::minutes BackgroundMaintenanceScheduler::effectiveInterval(const QString& id) const
@@ -250,7 +247,7 @@ std::optional<QDateTime> BackgroundMaintenanceScheduler::nextDueTime(const QStri
 
 QList<JobRunRecord> BackgroundMaintenanceScheduler::runsOf(const QString& id) const
 {
-    return decodeJobRuns(m_env.preferences->getString(runsKey(id)).value_or(QString()));
+    return decodeJobRuns(runsKey(id).stored(*m_env.preferences).value_or(QString()));
 }
 
 std::optional<JobRunRecord> BackgroundMaintenanceScheduler::lastRunRecord(const QString& id) const
@@ -343,7 +340,7 @@ QCoro::Task<> BackgroundMaintenanceScheduler::runJob(BackgroundJobSpec spec)
         record.ok = true;
         if (!spec.runCounted)
             record.count.reset();
-        co_await prefs->set(lastRunKey(spec.id), PreferenceValue(qint64(record.finish.toMSecsSinceEpoch())));
+        co_await lastRunKey(spec.id).store(*prefs, qint64(record.finish.toMSecsSinceEpoch()));
     } catch (const ServiceUnavailable& e) {
         notBuilt = e.toString();
     } catch (const std::exception& e) {
@@ -358,7 +355,7 @@ QCoro::Task<> BackgroundMaintenanceScheduler::runJob(BackgroundJobSpec spec)
         // recorded as a failure; it comes due again after its interval.
         logLine(kSource, QStringLiteral("job ") + spec.id + QStringLiteral(" skipped: ") + *notBuilt);
         try {
-            co_await prefs->set(lastRunKey(spec.id), PreferenceValue(qint64(now().toMSecsSinceEpoch())));
+            co_await lastRunKey(spec.id).store(*prefs, qint64(now().toMSecsSinceEpoch()));
         } catch (const std::exception& e) {
             logLine(kSource, QStringLiteral("skip of ") + spec.id + QStringLiteral(" not recorded: ") + errorText(e));
         }
@@ -409,7 +406,7 @@ QCoro::Task<> BackgroundMaintenanceScheduler::recordRun(QString id, JobRunRecord
     Json list = Json::array();
     for (const auto& r : runs)
         list.push_back(r.toJson());
-    co_await m_env.preferences->set(runsKey(id), PreferenceValue(QString::fromStdString(list.dump())));
+    co_await runsKey(id).store(*m_env.preferences, QString::fromStdString(list.dump()));
 }
 
 }  // namespace pel::jobs

@@ -105,10 +105,16 @@ public:
     explicit BackgroundMaintenanceScheduler(SchedulerEnv env, QObject* parent = nullptr);
     ~BackgroundMaintenanceScheduler() override;
 
-    static QString enabledKey(const QString& id);
-    static QString intervalKey(const QString& id);
-    static QString lastRunKey(const QString& id);
-    static QString runsKey(const QString& id);
+    // Each job's own settings, by its id.
+    static constexpr BoolPreferences kJobEnabled{"pel_bg_job_", "_enabled", true};
+    static constexpr NumberPreferences kJobIntervalMinutes{"pel_bg_job_", "_interval_min"};
+    // Written whole; read back as any number, as before.
+    static constexpr NumberPreferences kJobLastRunMs{"pel_bg_job_", "_last_run_ms"};
+    static constexpr TextPreferences kJobRuns{"pel_bg_job_", "_runs"};
+    static PreferenceKeyAt<bool> enabledKey(const QString& id);
+    static PreferenceKeyAt<double> intervalKey(const QString& id);
+    static PreferenceKeyAt<double> lastRunKey(const QString& id);
+    static PreferenceKeyAt<QString> runsKey(const QString& id);
 
     // A second spec with an id already known replaces it in place.
     void registerJob(BackgroundJobSpec spec);

@@ -2,6 +2,7 @@
 #include "jobs/triggers/PipelineTriggerRunner.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
@@ -29,6 +30,14 @@ QString taskId(const PipelineTrigger& t)
 {
     return QStringLiteral("pipeline_trigger_") + QString::number(t.id);
 }
+
+// A schedule older versions kept in the preferences, per pipeline id.
+constexpr TextPreferences kSavedScheduleMode{"pel_pipeline_sched_", "_mode"};
+constexpr IntPreferences kSavedScheduleIntervalHours{"pel_pipeline_sched_", "_interval_hours"};
+constexpr IntPreferences kSavedScheduleDailyMinutes{"pel_pipeline_sched_", "_daily_minutes"};
+constexpr TextPreferences kSavedScheduleFolder{"pel_pipeline_sched_", "_source_dir"};
+constexpr IntPreferences kSavedScheduleLastRunMs{"pel_pipeline_sched_", "_last_run_ms"};
+constexpr TextPreferences kSavedScheduleLastResult{"pel_pipeline_sched_", "_last_result"};
 
 }  // namespace trigger_runner_detail
 
@@ -319,8 +328,9 @@ QCoro::Task<int> PipelineTriggerRunner::moveSavedSchedules()
         const QRegularExpressionMatch m = modeKey.match(key);
         if (!m.hasMatch())
             continue;
-        const QString prefix = QStringLiteral("pel_pipeline_sched_") + m.captured(1) + QLatin1Char('_');
-        const QString mode = prefs->getString(key).value_or(QString());
+        using namespace trigger_runner_detail;
+        const QString id = m.captured(1);
+        const QString mode = kSavedScheduleMode.at(id).stored(*prefs).value_or(QString());
         if (mode == QLatin1String("intervalHours") || mode == QLatin1String("dailyAt")) {
             PipelineTrigger t;
             t.templateId = m.captured(1).toLongLong();
@@ -328,23 +338,24 @@ QCoro::Task<int> PipelineTriggerRunner::moveSavedSchedules()
             t.enabled = true;
             t.cadence = mode == QLatin1String("dailyAt") ? ScheduleCadence::dailyAt : ScheduleCadence::intervalHours;
             t.intervalHours =
-                int(std::clamp<qint64>(prefs->getInt(prefix + QStringLiteral("interval_hours")).value_or(24), 1, 168));
+                int(std::clamp<qint64>(kSavedScheduleIntervalHours.at(id).stored(*prefs).value_or(24), 1, 168));
             t.dailyAtMinutes =
-                int(std::clamp<qint64>(prefs->getInt(prefix + QStringLiteral("daily_minutes")).value_or(180), 0, 1439));
-            t.folder = prefs->getString(prefix + QStringLiteral("source_dir")).value_or(QString());
+                int(std::clamp<qint64>(kSavedScheduleDailyMinutes.at(id).stored(*prefs).value_or(180), 0, 1439));
+            t.folder = kSavedScheduleFolder.at(id).stored(*prefs).value_or(QString());
             t.partition = 0;
             t.createdAt = now();
-            if (const std::optional<qint64> last = prefs->getInt(prefix + QStringLiteral("last_run_ms")))
+            if (const std::optional<qint64> last = kSavedScheduleLastRunMs.at(id).stored(*prefs))
                 t.lastFiredAt = QDateTime::fromMSecsSinceEpoch(*last);
-            t.lastResult = prefs->getString(prefix + QStringLiteral("last_result"));
+            t.lastResult = kSavedScheduleLastResult.at(id).stored(*prefs);
             co_await m_options.services->addTrigger(t);
             ++moved;
         }
-        for (const char* tail :
-             {"mode", "interval_hours", "daily_minutes", "source_dir", "last_run_ms", "last_result"}) {
-            const QString k = prefix + QString::fromLatin1(tail);
-            co_await prefs->remove(k);
-        }
+        co_await kSavedScheduleMode.at(id).remove(*prefs);
+        co_await kSavedScheduleIntervalHours.at(id).remove(*prefs);
+        co_await kSavedScheduleDailyMinutes.at(id).remove(*prefs);
+        co_await kSavedScheduleFolder.at(id).remove(*prefs);
+        co_await kSavedScheduleLastRunMs.at(id).remove(*prefs);
+        co_await kSavedScheduleLastResult.at(id).remove(*prefs);
     }
     co_return moved;
 }

@@ -2,6 +2,7 @@
 #include "jobs/ui/StorageBackupsPage.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/TrashSettings.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
@@ -48,20 +49,20 @@ namespace pel {
 
 namespace {
 
-const QString kTrashEnabled = TrashSettings::enabled.name();
-const QString kTrashDays = TrashSettings::retentionDays.name();
+constexpr auto kTrashEnabled = TrashSettings::enabled;
+constexpr auto kTrashDays = TrashSettings::retentionDays;
 constexpr int kTrashSaveDelayMs = 400;
-const QString kScheduleEnabled = VestibraSettings::backupScheduleEnabled.name();
-const QString kScheduleHours = VestibraSettings::backupScheduleIntervalHours.name();
-const QString kLastRun = QStringLiteral("backup_schedule_last_run");
-const QString kLastProblem = QStringLiteral("backup_schedule_last_problem");
-const QString kAutoEncrypt = QStringLiteral("backup_auto_encrypt");
-const QString kBackupFolder = VestibraSettings::backupFolder.name();
-const QString kBakFiles = SubtitleCleanupSettings::cleanBakFiles.name();
-const QString kBakDays = SubtitleCleanupSettings::bakRetentionDays.name();
-const QString kOrphans = SubtitleCleanupSettings::cleanOrphans.name();
-const QString kLanguages = SubtitleCleanupSettings::retainedLanguages.name();
-const QString kAutoLanguages = SubtitleCleanupSettings::autoLanguages.name();
+constexpr auto kScheduleEnabled = VestibraSettings::backupScheduleEnabled;
+constexpr auto kScheduleHours = VestibraSettings::backupScheduleIntervalHours;
+constexpr TextPreference kLastRun{"backup_schedule_last_run"};
+constexpr TextPreference kLastProblem{"backup_schedule_last_problem"};
+constexpr BoolPreference kAutoEncrypt{"backup_auto_encrypt"};
+constexpr auto kBackupFolder = VestibraSettings::backupFolder;
+constexpr auto kBakFiles = SubtitleCleanupSettings::cleanBakFiles;
+constexpr auto kBakDays = SubtitleCleanupSettings::bakRetentionDays;
+constexpr auto kOrphans = SubtitleCleanupSettings::cleanOrphans;
+constexpr auto kLanguages = SubtitleCleanupSettings::retainedLanguages;
+constexpr auto kAutoLanguages = SubtitleCleanupSettings::autoLanguages;
 
 std::optional<QDateTime> parseTime(const QString& text)
 {
@@ -153,7 +154,7 @@ StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, PreferencesAcc
 {
     setObjectName(QStringLiteral("storageBackupsPage"));
     m_languages = [&] {
-        const QStringList list = m_preferences.getStringList(kLanguages).value_or(QStringList());
+        const QStringList list = kLanguages.stored(m_preferences).value_or(QStringList());
         return QSet<QString>(list.begin(), list.end());
     }();
     auto* outer = new QVBoxLayout(this);
@@ -215,7 +216,7 @@ StorageBackupsPage::~StorageBackupsPage()
 {
     // A change still waiting for its save is kept when the page closes first.
     if (m_trashSave && m_trashSave->isActive())
-        m_preferences.set(kTrashDays, qint64(std::clamp(m_trashDays->value(), 7, 90)));
+        kTrashDays.store(m_preferences, qint64(std::clamp(m_trashDays->value(), 7, 90)));
     *m_alive = false;
     // The section reads the service; it goes first.
     delete m_footprint;
@@ -471,9 +472,9 @@ void StorageBackupsPage::redraw()
 {
     const PreferencesAccess& p = m_preferences;
     m_drawing = true;
-    const bool trashOn = p.getBool(kTrashEnabled).value_or(true);
+    const bool trashOn = kTrashEnabled.stored(p).value_or(true);
     m_trash->setChecked(trashOn);
-    m_trashDays->setValue(int(std::clamp<qint64>(p.getInt(kTrashDays).value_or(30), 7, 90)));
+    m_trashDays->setValue(int(std::clamp<qint64>(kTrashDays.stored(p).value_or(30), 7, 90)));
     m_trashDaysText->setText(QStringLiteral("%1d").arg(m_trashDays->value()));
     m_trashDays->setEnabled(trashOn);
 
@@ -484,11 +485,11 @@ void StorageBackupsPage::redraw()
                                 : QStringLiteral("No duplicate groups marked as intentional."));
     m_resetReviews->setEnabled(acks > 0);
 
-    const bool automatic = p.getBool(kScheduleEnabled).value_or(false);
-    const qint64 storedHours = p.getInt(kScheduleHours).value_or(168);
+    const bool automatic = kScheduleEnabled.stored(p).value_or(false);
+    const qint64 storedHours = kScheduleHours.stored(p).value_or(168);
     const int hours = storedHours >= 1 ? int(storedHours) : 168;
-    const QString folder = p.getString(kBackupFolder).value_or(QString());
-    const QString lastRun = p.getString(kLastRun).value_or(QString());
+    const QString folder = kBackupFolder.stored(p).value_or(QString());
+    const QString lastRun = kLastRun.stored(p).value_or(QString());
     m_automatic->setChecked(automatic);
     m_interval->setSelectedValue(QVariant(hours));
     m_intervalRow->setEnabled(automatic);
@@ -501,7 +502,7 @@ void StorageBackupsPage::redraw()
     m_nextRun->setVisible(next.has_value());
     QString problem;
     if (automatic) {
-        if (const std::optional<Json> parsed = parseJson(p.getString(kLastProblem).value_or(QString()));
+        if (const std::optional<Json> parsed = parseJson(kLastProblem.stored(p).value_or(QString()));
             parsed && parsed->is_object()) {
             problem = QStringLiteral("Last attempt ") + formatBackupTime(jsonText(*parsed, "at"), now()) +
                       QStringLiteral(": ") + jsonText(*parsed, "message");
@@ -525,15 +526,15 @@ void StorageBackupsPage::redraw()
         m_folderButton->show();
         m_changeFolder->setText(QStringLiteral("Change…"));
     }
-    m_encrypt->setChecked(p.getBool(kAutoEncrypt).value_or(false));
+    m_encrypt->setChecked(kAutoEncrypt.stored(p).value_or(false));
 
-    const bool bakOn = p.getBool(kBakFiles).value_or(false);
+    const bool bakOn = kBakFiles.stored(p).value_or(false);
     m_bak->setChecked(bakOn);
-    m_bakDays->setValue(int(std::clamp<qint64>(p.getInt(kBakDays).value_or(30), 1, 365)));
+    m_bakDays->setValue(int(std::clamp<qint64>(kBakDays.stored(p).value_or(30), 1, 365)));
     m_bakDaysText->setText(QStringLiteral("%1d").arg(m_bakDays->value()));
     m_bakRow->setEnabled(bakOn);
-    m_orphans->setChecked(p.getBool(kOrphans).value_or(false));
-    m_autoLanguages->setChecked(p.getBool(kAutoLanguages).value_or(false));
+    m_orphans->setChecked(kOrphans.stored(p).value_or(false));
+    m_autoLanguages->setChecked(kAutoLanguages.stored(p).value_or(false));
     m_drawing = false;
 }
 
@@ -568,7 +569,7 @@ QCoro::Task<> StorageBackupsPage::audit(QString setting, Json value)
 QCoro::Task<> StorageBackupsPage::setTrashEnabled(bool on)
 {
     QPointer<StorageBackupsPage> self(this);
-    co_await m_preferences.setBool(kTrashEnabled, on);
+    co_await kTrashEnabled.store(m_preferences, on);
     if (self)
         redraw();
 }
@@ -576,7 +577,7 @@ QCoro::Task<> StorageBackupsPage::setTrashEnabled(bool on)
 QCoro::Task<> StorageBackupsPage::setTrashRetentionDays(int days)
 {
     QPointer<StorageBackupsPage> self(this);
-    co_await m_preferences.set(kTrashDays, qint64(std::clamp(days, 7, 90)));
+    co_await kTrashDays.store(m_preferences, qint64(std::clamp(days, 7, 90)));
     if (self)
         redraw();
 }
@@ -819,7 +820,7 @@ QCoro::Task<> StorageBackupsPage::scanLanguageMismatches()
     if (!cleanup || m_scanBusy)
         co_return;
     // In their stored order, as the message names them.
-    const QStringList retained = m_preferences.getStringList(kLanguages).value_or(QStringList());
+    const QStringList retained = kLanguages.stored(m_preferences).value_or(QStringList());
     if (retained.isEmpty()) {
         co_await askUser(
             QStringLiteral("Pick at least one language to keep first"),
@@ -859,7 +860,7 @@ QCoro::Task<> StorageBackupsPage::scanLanguageMismatches()
 QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)
 {
     QPointer<StorageBackupsPage> self(this);
-    if (on && m_preferences.getString(kBackupFolder).value_or(QString()).isEmpty()) {
+    if (on && kBackupFolder.stored(m_preferences).value_or(QString()).isEmpty()) {
         showNotice(QStringLiteral("Choose a backup folder first. Automatic backups are saved there; uploading to a "
                                   "cloud destination is not available yet."),
                    1);
@@ -872,8 +873,8 @@ QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)
             redraw();
         co_return;
     }
-    co_await m_preferences.setBool(kScheduleEnabled, on);
-    co_await audit(kScheduleEnabled, on);
+    co_await kScheduleEnabled.store(m_preferences, on);
+    co_await audit(kScheduleEnabled.name(), on);
     if (self)
         redraw();
 }
@@ -881,7 +882,7 @@ QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)
 QCoro::Task<> StorageBackupsPage::setBackupScheduleInterval(int hours)
 {
     QPointer<StorageBackupsPage> self(this);
-    co_await m_preferences.set(kScheduleHours, qint64(hours));
+    co_await kScheduleHours.store(m_preferences, qint64(hours));
     if (self)
         redraw();
 }
@@ -889,7 +890,7 @@ QCoro::Task<> StorageBackupsPage::setBackupScheduleInterval(int hours)
 QCoro::Task<> StorageBackupsPage::chooseBackupFolder()
 {
     QPointer<StorageBackupsPage> self(this);
-    const QString current = m_preferences.getString(kBackupFolder).value_or(QString());
+    const QString current = kBackupFolder.stored(m_preferences).value_or(QString());
     std::optional<QString> chosen;
     if (m_links.chooseFolder)
         chosen = co_await m_links.chooseFolder(this, QStringLiteral("Choose a new backup folder"));
@@ -897,7 +898,7 @@ QCoro::Task<> StorageBackupsPage::chooseBackupFolder()
         chosen = co_await chooseFolder(this, QStringLiteral("Choose a new backup folder"), current);
     if (!self || !chosen || chosen->isEmpty())
         co_return;
-    co_await m_preferences.setString(kBackupFolder, *chosen);
+    co_await kBackupFolder.store(m_preferences, *chosen);
     if (!self)
         co_return;
     redraw();
@@ -907,7 +908,7 @@ QCoro::Task<> StorageBackupsPage::chooseBackupFolder()
 QCoro::Task<> StorageBackupsPage::openBackupFolder()
 {
     QPointer<StorageBackupsPage> self(this);
-    const QString folder = m_preferences.getString(kBackupFolder).value_or(QString());
+    const QString folder = kBackupFolder.stored(m_preferences).value_or(QString());
     if (folder.isEmpty()) {
         showNotice(QStringLiteral("Backup folder not configured. Use Change… to pick one."), 1);
         co_return;
@@ -995,8 +996,8 @@ QCoro::Task<> StorageBackupsPage::setBackupEncryption(bool on)
             co_return;
         }
     }
-    co_await m_preferences.setBool(kAutoEncrypt, on);
-    co_await audit(kAutoEncrypt, on);
+    co_await kAutoEncrypt.store(m_preferences, on);
+    co_await audit(kAutoEncrypt.name(), on);
     if (self)
         redraw();
 }
@@ -1004,7 +1005,7 @@ QCoro::Task<> StorageBackupsPage::setBackupEncryption(bool on)
 QCoro::Task<> StorageBackupsPage::backUpNow()
 {
     QPointer<StorageBackupsPage> self(this);
-    QString folder = m_preferences.getString(kBackupFolder).value_or(QString()).trimmed();
+    QString folder = kBackupFolder.stored(m_preferences).value_or(QString()).trimmed();
     if (folder.isEmpty()) {
         std::optional<QString> chosen;
         if (m_links.chooseFolder)
@@ -1055,11 +1056,11 @@ QCoro::Task<> StorageBackupsPage::saveSubtitleCleanup()
     QStringList languages(m_languages.begin(), m_languages.end());
     languages.sort();
     // All five are written every time, so the clean-up never reads a half-saved set.
-    co_await p.setBool(kBakFiles, bak);
-    co_await p.set(kBakDays, qint64(days));
-    co_await p.setBool(kOrphans, orphans);
-    co_await p.setStringList(kLanguages, languages);
-    co_await p.setBool(kAutoLanguages, autoLanguages);
+    co_await kBakFiles.store(p, bak);
+    co_await kBakDays.store(p, qint64(days));
+    co_await kOrphans.store(p, orphans);
+    co_await kLanguages.store(p, languages);
+    co_await kAutoLanguages.store(p, autoLanguages);
     if (self)
         redraw();
 }

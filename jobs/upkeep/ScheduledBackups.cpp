@@ -3,6 +3,7 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
@@ -25,17 +26,17 @@ namespace pel {
 
 namespace backup_schedule_detail {
 
-const QString kEnabled = VestibraSettings::backupScheduleEnabled.name();
-const QString kInterval = VestibraSettings::backupScheduleIntervalHours.name();
-const QString kLastRun = QStringLiteral("backup_schedule_last_run");
-const QString kProblem = QStringLiteral("backup_schedule_last_problem");
-const QString kFailures = QStringLiteral("backup_schedule_failures");
-const QString kLastFailure = QStringLiteral("backup_schedule_last_failure");
-const QString kLastFolder = QStringLiteral("backup_schedule_last_folder");
+constexpr auto kEnabled = VestibraSettings::backupScheduleEnabled;
+constexpr auto kInterval = VestibraSettings::backupScheduleIntervalHours;
+constexpr TextPreference kLastRun{"backup_schedule_last_run"};
+constexpr TextPreference kProblem{"backup_schedule_last_problem"};
+constexpr IntPreference kFailures{"backup_schedule_failures"};
+constexpr TextPreference kLastFailure{"backup_schedule_last_failure"};
+constexpr TextPreference kLastFolder{"backup_schedule_last_folder"};
 
-std::optional<QDateTime> readTime(const PreferencesAccess& prefs, const QString& key)
+std::optional<QDateTime> readTime(const PreferencesAccess& prefs, const TextPreference& key)
 {
-    const std::optional<QString> text = prefs.getString(key);
+    const std::optional<QString> text = key.stored(prefs);
     if (!text)
         return std::nullopt;
     const QDateTime at = QDateTime::fromString(*text, Qt::ISODateWithMs);
@@ -70,12 +71,12 @@ using namespace backup_schedule_detail;
 
 bool backupScheduleEnabled(const PreferencesAccess& prefs)
 {
-    return prefs.getBool(kEnabled).value_or(false);
+    return kEnabled.stored(prefs).value_or(false);
 }
 
 int backupScheduleIntervalHours(const PreferencesAccess& prefs)
 {
-    const qint64 hours = prefs.getInt(kInterval).value_or(168);
+    const qint64 hours = kInterval.stored(prefs).value_or(168);
     return hours < 1 ? 168 : int(std::min<qint64>(hours, std::numeric_limits<int>::max()));
 }
 
@@ -134,7 +135,7 @@ QCoro::Task<> recordBackupProblem(PreferencesAccess& prefs, QString message, QDa
     problem["message"] = message.toStdString();
     if (detail)
         problem["detail"] = detail->toStdString();
-    co_await prefs.setString(kProblem, QString::fromStdString(problem.dump()));
+    co_await kProblem.store(prefs, QString::fromStdString(problem.dump()));
 }
 
 std::optional<QList<quint64>> readDeviceNumbers(const QStringList& paths)
@@ -191,7 +192,7 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
     // Another backup, export or restore runs: the next tick tries again.
     if (gate.running())
         co_return;
-    const int failures = int(prefs.getInt(kFailures).value_or(0));
+    const int failures = int(kFailures.stored(prefs).value_or(0));
     if (failures > 0) {
         const std::optional<QDateTime> lastFailure = readTime(prefs, kLastFailure);
         const qint64 waitMs = std::chrono::milliseconds(backupRetryDelay(failures)).count();
@@ -209,7 +210,7 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
     }
     // Only a folder that was written before is known to live on a drive; a
     // new, empty one is simply empty.
-    if (folder == prefs.getString(kLastFolder).value_or(QString())) {
+    if (folder == kLastFolder.stored(prefs).value_or(QString())) {
         const bool gone = run.driveDisconnected ? run.driveDisconnected(folder) : isBackupDriveDisconnected(folder);
         if (gone) {
             const QString message = QStringLiteral("The backup folder's drive isn't connected (") + folder +
@@ -241,16 +242,16 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
                                     "free space. PEL tries again in ") +
                                 hoursText(backupRetryDelay(failures + 1)) + QLatin1Char('.');
         co_await recordBackupProblem(prefs, message, now, failure);
-        co_await prefs.set(kFailures, PreferenceValue(qint64(failures + 1)));
-        co_await prefs.setString(kLastFailure, isoText(now));
+        co_await kFailures.store(prefs, qint64(failures + 1));
+        co_await kLastFailure.store(prefs, isoText(now));
         // The scheduler shows this text: the sentence first, the cause after it.
         throw PelError(message + QStringLiteral(" (") + *failure + QLatin1Char(')'));
     }
-    co_await prefs.setString(kLastRun, isoText(now));
-    co_await prefs.setString(kLastFolder, folder);
-    co_await prefs.remove(kProblem);
-    co_await prefs.remove(kFailures);
-    co_await prefs.remove(kLastFailure);
+    co_await kLastRun.store(prefs, isoText(now));
+    co_await kLastFolder.store(prefs, folder);
+    co_await kProblem.remove(prefs);
+    co_await kFailures.remove(prefs);
+    co_await kLastFailure.remove(prefs);
     // Pruning never fails the run.
     try {
         backup::pruneScheduledBackups(folder, made);

@@ -73,13 +73,13 @@ QCoro::Task<> repairReadabilityStamps(ReadabilityRepair repair)
     PreferencesAccess* prefs = repair.preferences;
     if (!prefs || !repair.database)
         co_return;
-    const QString flag = QString::fromLatin1(kReadabilityRepairFlag);
-    if (prefs->getBool(flag).value_or(false))
+    constexpr auto flag = kReadabilityRepairFlag;
+    if (flag.stored(*prefs).value_or(false))
         co_return;
     std::optional<QString> failure;
     try {
         const qint64 changed = co_await repair.database->resetWeakReadableStamps(16);
-        co_await prefs->setBool(flag, true);
+        co_await flag.store(*prefs, true);
         if (changed > 0) {
             logLine(
                 QStringLiteral("ReadabilityStampRepair"),

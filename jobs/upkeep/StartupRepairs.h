@@ -5,6 +5,7 @@
 // that a restore left unfinished, and the one-time repair of weak readability
 // stamps followed by an early readability check.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/work/Sleeper.h"
 
 #include <QCoro/QCoroTask>
@@ -53,7 +54,7 @@ struct ReadabilityRepair {
     Sleeper sleep;  // none: the timer
     std::chrono::milliseconds delay{25000};
 };
-inline constexpr const char* kReadabilityRepairFlag = "pel_readability_stamp_repair_v1";
+inline constexpr BoolPreference kReadabilityRepairFlag{"pel_readability_stamp_repair_v1"};
 // Once per installation: rows stamped readable below 16 kb/s or 16 MiB go
 // back to the readability check; when any did, the check runs early (if the
 // scheduler and its job are on). Never throws: failures are logged.

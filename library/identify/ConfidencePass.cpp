@@ -163,8 +163,8 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
                                                                 std::function<bool()> shouldStop)
 {
     ConfidencePassCounts counts;
-    const bool rescoreShows = m_preferences.getInt(kShowScorerVersionKey).value_or(1) < kCurrentScorerVersion;
-    const bool rescoreFilms = m_preferences.getInt(kMovieScorerVersionKey).value_or(1) < kCurrentScorerVersion;
+    const bool rescoreShows = kShowScorerVersionKey.stored(m_preferences).value_or(1) < kCurrentScorerVersion;
+    const bool rescoreFilms = kMovieScorerVersionKey.stored(m_preferences).value_or(1) < kCurrentScorerVersion;
     QList<QString> order;
     QHash<QString, ShowEntry> shows;
     {
@@ -218,9 +218,9 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
         co_await MatchConfidenceScorer::writeShowConfidence(m_database, name, result);
         ++counts.showsScored;
     }
-    const PreferenceValue current = qint64(kCurrentScorerVersion);
+    const qint64 current = kCurrentScorerVersion;
     if (!showsStopped && rescoreShows)
-        co_await m_preferences.set(kShowScorerVersionKey, current);
+        co_await kShowScorerVersionKey.store(m_preferences, current);
 
     const bool onlyUnscoredFilms = !rescoreFilms;
     const QList<db::LibraryMovie> films = co_await db::filmsToScore(m_database, onlyUnscoredFilms);
@@ -247,7 +247,7 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
         ++counts.filmsScored;
     }
     if (!filmsStopped && rescoreFilms)
-        co_await m_preferences.set(kMovieScorerVersionKey, current);
+        co_await kMovieScorerVersionKey.store(m_preferences, current);
     co_return counts;
 }
 

@@ -6,6 +6,7 @@
 // and the pass that scores every automatic match still without a confidence.
 // Rows the user confirmed (match_source "user") are never touched.
 
+#include "core/settings/PreferenceKey.h"
 #include "database/access/AppDatabase.h"
 #include "library/metadata/CachedEpisodes.h"
 #include "library/parse/MatchConfidence.h"
@@ -22,8 +23,8 @@ namespace pel {
 class PreferencesAccess;
 class SeriesMetadataCache;
 
-inline const QString kShowScorerVersionKey = QStringLiteral("match_confidence_show_scorer_version");
-inline const QString kMovieScorerVersionKey = QStringLiteral("match_confidence_movie_scorer_version");
+inline constexpr IntPreference kShowScorerVersionKey{"match_confidence_show_scorer_version"};
+inline constexpr IntPreference kMovieScorerVersionKey{"match_confidence_movie_scorer_version"};
 inline constexpr int kCurrentScorerVersion = 2;
 inline const QString kRunnerUpReason = QStringLiteral("another series fits almost as well");
 

@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/settings/OnlineMode.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
@@ -21,9 +22,9 @@ namespace pel {
 namespace library_identify_detail {
 
 const QString kIdentifyTag = QString::fromUtf8("LibraryIdentify");
-const QString kMatcherVersionKey = QString::fromUtf8("identify_matcher_version");
-const QString kShowOnlyFixedKey = QString::fromUtf8("identify_show_only_status_fixed_v1");
-const QString kHomeVideoBackfillKey = QString::fromUtf8("home_video_backfill_done_v1");
+constexpr IntPreference kMatcherVersionKey{"identify_matcher_version"};
+constexpr BoolPreference kShowOnlyFixedKey{"identify_show_only_status_fixed_v1"};
+constexpr BoolPreference kHomeVideoBackfillKey{"home_video_backfill_done_v1"};
 
 }  // namespace library_identify_detail
 
@@ -182,18 +183,18 @@ QCoro::Task<> LibraryIdentify::run(bool retryMisses)
     std::exception_ptr failure;
     try {
         db::AppDatabase& database = *m_setup.database;
-        const std::optional<qint64> version = prefs.getInt(kMatcherVersionKey);
+        const std::optional<qint64> version = kMatcherVersionKey.stored(prefs);
         if (!version || *version < 1) {
-            const PreferenceValue first = qint64(1);
-            co_await prefs.set(kMatcherVersionKey, first);
+            const qint64 first = 1;
+            co_await kMatcherVersionKey.store(prefs, first);
             retryMisses = true;
         }
-        if (!prefs.getBool(kShowOnlyFixedKey).value_or(false)) {
+        if (!kShowOnlyFixedKey.stored(prefs).value_or(false)) {
             const qint64 changed = co_await db::markShowOnlyMatchesUnidentified(database);
             if (changed > 0)
                 logLine(kIdentifyTag, QString::fromUtf8("%1 show-only matches back to review").arg(changed));
-            const PreferenceValue done = true;
-            co_await prefs.set(kShowOnlyFixedKey, done);
+            const bool done = true;
+            co_await kShowOnlyFixedKey.store(prefs, done);
         }
         if (retryMisses) {
             const qint64 deleted = co_await database.deleteAllRows(db::tables::identifyAttempts);
@@ -288,7 +289,7 @@ QCoro::Task<> LibraryIdentify::mainBody()
 QCoro::Task<> LibraryIdentify::homeVideoBackfill()
 {
     PreferencesAccess& prefs = *m_setup.preferences;
-    if (prefs.getBool(kHomeVideoBackfillKey).value_or(false))
+    if (kHomeVideoBackfillKey.stored(prefs).value_or(false))
         co_return;
     db::AppDatabase& database = *m_setup.database;
     try {
@@ -328,8 +329,8 @@ QCoro::Task<> LibraryIdentify::homeVideoBackfill()
         co_return;
     }
     try {
-        const PreferenceValue done = true;
-        co_await prefs.set(kHomeVideoBackfillKey, done);
+        const bool done = true;
+        co_await kHomeVideoBackfillKey.store(prefs, done);
     } catch (...) {
         logLine(
             kIdentifyTag,

@@ -292,8 +292,8 @@ QCoro::Task<PhotoDateCounts> PhotoDateBackfill::fillMissingDates()
 
 QCoro::Task<int> PhotoDateBackfill::redateHeicFromExif()
 {
-    const QString key = QString::fromLatin1(kHeifRedatedKey);
-    if (m_preferences && m_preferences->getBool(key).value_or(false))
+    constexpr auto key = kHeifRedatedKey;
+    if (m_preferences && key.stored(*m_preferences).value_or(false))
         co_return 0;
     int changed = 0, failures = 0;
     qint64 afterId = 0;
@@ -317,7 +317,7 @@ QCoro::Task<int> PhotoDateBackfill::redateHeicFromExif()
         }
     }
     if (failures == 0 && m_preferences)
-        co_await m_preferences->setBool(key, true);
+        co_await key.store(*m_preferences, true);
     if (changed > 0)
         logLine(QStringLiteral("PhotoDateBackfill"), QStringLiteral("%1 HEIC photo(s) dated from EXIF").arg(changed));
     co_return changed;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCoro/QCoroTask>
@@ -58,7 +60,7 @@ struct PhotoDateCounts {
 // work is paused.
 class PhotoDateBackfill {
 public:
-    static constexpr const char* kHeifRedatedKey = "photo_dates_heif_redated_v1";
+    static constexpr BoolPreference kHeifRedatedKey{"photo_dates_heif_redated_v1"};
 
     PhotoDateBackfill(db::AppDatabase& database, std::shared_ptr<PreferencesAccess> preferences,
                       BackgroundJobGate* gate);

@@ -2,6 +2,7 @@
 #include "library/probe/ScanExclusions.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "library/probe/FileRules.h"
 
 #include <QDateTime>
@@ -14,9 +15,9 @@ namespace pel {
 
 namespace {
 
-const QString kOldListKey = QStringLiteral("vtb_scan_exclusions");
-const QString kOldFilesKey = QStringLiteral("vtb_scan_exclusions_files");
-const QString kOldFoldersKey = QStringLiteral("vtb_scan_exclusions_folders");
+constexpr TextListPreference kOldListKey{"vtb_scan_exclusions"};
+constexpr TextListPreference kOldFilesKey{"vtb_scan_exclusions_files"};
+constexpr TextListPreference kOldFoldersKey{"vtb_scan_exclusions_folders"};
 }  // namespace
 
 QString exclusionIdentityKey(const ScanExclusionEntry& entry)
@@ -168,22 +169,22 @@ QCoro::Task<> removeScanExclusion(PreferencesAccess& settings, ScanExclusionEntr
 
 QCoro::Task<> saveScanExclusions(PreferencesAccess& settings, QList<ScanExclusionEntry> entries)
 {
-    co_await settings.setString(QString::fromLatin1(kScanExclusionEntriesKey), encodeScanExclusionEntries(entries));
+    co_await kScanExclusionEntriesKey.store(settings, encodeScanExclusionEntries(entries));
 }
 
 QCoro::Task<QList<ScanExclusionEntry>> ScanExclusions::load(PreferencesAccess& settings)
 {
-    const QString entriesKey = QString::fromLatin1(kScanExclusionEntriesKey);
+    constexpr auto entriesKey = kScanExclusionEntriesKey;
     QList<ScanExclusionEntry> entries;
-    if (const auto stored = settings.getString(entriesKey))
+    if (const auto stored = entriesKey.stored(settings))
         entries = decodeScanExclusionEntries(*stored);
 
-    const auto oldList = settings.getStringList(kOldListKey);
+    const auto oldList = kOldListKey.stored(settings);
     if (!oldList)
         co_return entries;
 
-    const auto oldFiles = settings.getStringList(kOldFilesKey);
-    const auto oldFolders = settings.getStringList(kOldFoldersKey);
+    const auto oldFiles = kOldFilesKey.stored(settings);
+    const auto oldFolders = kOldFoldersKey.stored(settings);
     const QSet<QString> files = oldFiles ? QSet<QString>(oldFiles->begin(), oldFiles->end()) : QSet<QString>{};
     const QSet<QString> folders = oldFolders ? QSet<QString>(oldFolders->begin(), oldFolders->end()) : QSet<QString>{};
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -221,10 +222,10 @@ QCoro::Task<QList<ScanExclusionEntry>> ScanExclusions::load(PreferencesAccess& s
     }
 
     // Memory changes at once; a failed file write is only logged.
-    settings.setLater(entriesKey, encodeScanExclusionEntries(merged));
-    settings.removeLater(kOldListKey);
-    settings.removeLater(kOldFilesKey);
-    settings.removeLater(kOldFoldersKey);
+    entriesKey.storeLater(settings, encodeScanExclusionEntries(merged));
+    kOldListKey.removeLater(settings);
+    kOldFilesKey.removeLater(settings);
+    kOldFoldersKey.removeLater(settings);
     co_return merged;
 }
 

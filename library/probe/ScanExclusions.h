@@ -5,6 +5,7 @@
 // over: its stored form, the one-time migration from the older three lists,
 // and the matcher a scan consults for every file.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/types/ValueTypes.h"
 
@@ -20,7 +21,7 @@
 
 namespace pel {
 
-inline constexpr auto kScanExclusionEntriesKey = "vtb_scan_exclusion_entries";
+inline constexpr TextPreference kScanExclusionEntriesKey{"vtb_scan_exclusion_entries"};
 
 // Identity key that keeps the list free of duplicates.
 QString exclusionIdentityKey(const ScanExclusionEntry& entry);

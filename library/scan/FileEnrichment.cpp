@@ -415,7 +415,7 @@ QCoro::Task<> ProbeBacklog::drainProbeBacklog()
     const std::shared_ptr<bool> alive = m_alive;
     m_draining = true;
     if (m_options.preferences)
-        m_options.preferences->setLater(QString::fromLatin1(kProbeDrainPendingKey), true);
+        kProbeDrainPending.storeLater(*m_options.preferences, true);
     try {
         int n = co_await countProbeBacklog();
         for (int calls = 0; calls < 500 && *alive; ++calls) {
@@ -430,7 +430,7 @@ QCoro::Task<> ProbeBacklog::drainProbeBacklog()
         if (!*alive)
             co_return;
         if (m_options.preferences)
-            m_options.preferences->removeLater(QString::fromLatin1(kProbeDrainPendingKey));
+            kProbeDrainPending.removeLater(*m_options.preferences);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("drainProbeBacklog stopped"), QString::fromUtf8(e.what()));
     }
@@ -438,16 +438,16 @@ QCoro::Task<> ProbeBacklog::drainProbeBacklog()
         m_draining = false;
 }
 
-bool ProbeBacklog::runOncePerDay(const QString& key, bool force)
+bool ProbeBacklog::runOncePerDay(const IntPreference& key, bool force)
 {
     if (force)
         return true;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 last = m_options.preferences ? m_options.preferences->getInt(key).value_or(0) : 0;
+    const qint64 last = m_options.preferences ? key.stored(*m_options.preferences).value_or(0) : 0;
     if (now - last < 86400000)
         return false;
     if (m_options.preferences)
-        m_options.preferences->setLater(key, now);
+        key.storeLater(*m_options.preferences, now);
     return true;
 }
 

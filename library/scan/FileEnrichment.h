@@ -97,7 +97,7 @@ private:
     QDateTime m_lastWrite;
 };
 
-inline constexpr auto kProbeDrainPendingKey = "probe_drain_pending";
+inline constexpr const char* kProbeDrainPendingKey = "probe_drain_pending";
 // Set while probed facts are still owed for indexed files.
 inline constexpr BoolPreference kProbeDrainPending{kProbeDrainPendingKey, false};
 
@@ -120,7 +120,7 @@ public:
     QCoro::Task<> drainProbeBacklog();
     QCoro::Task<int> countProbeBacklog();
     // True when the pass keyed so should run now; stamps the day first.
-    bool runOncePerDay(const QString& key, bool force);
+    bool runOncePerDay(const IntPreference& key, bool force);
 
 private:
     QCoro::Task<> writePending(QList<db::LibraryEpisode>& episodes, QList<db::LibraryMovie>& movies);

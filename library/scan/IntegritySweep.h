@@ -16,7 +16,7 @@
 
 namespace pel {
 
-inline constexpr auto kIntegrityExcludeDirsKey = VestibraSettings::integrityExcludeDirs.spelling();
+inline constexpr auto kIntegrityExcludeDirsKey = VestibraSettings::integrityExcludeDirs;
 
 // Whether a path lies in a download or temporary folder, or one the user named
 // in the comma-separated extra list.

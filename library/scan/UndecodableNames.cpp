@@ -12,7 +12,7 @@ namespace {
 
 Json storedObject(const PreferencesAccess& preferences)
 {
-    const std::optional<QString> text = preferences.getString(kUndecodableNamesKey);
+    const std::optional<QString> text = kUndecodableNamesKey.stored(preferences);
     if (!text)
         return Json::object();
     const std::optional<Json> parsed = parseJson(text->toUtf8());
@@ -36,7 +36,7 @@ QCoro::Task<> storeUndecodableNames(PreferencesAccess& preferences, QString root
         all[key] = list;
     }
     const QString text = QString::fromUtf8(dumpJson(all, -1));
-    co_await preferences.setString(kUndecodableNamesKey, text);
+    co_await kUndecodableNamesKey.store(preferences, text);
 }
 
 QStringList storedUndecodableNames(const PreferencesAccess& preferences)

@@ -6,6 +6,8 @@
 // them after the scan: as the scan saw them (undecodable bytes shown as the
 // replacement character), by root, replaced by every finished scan of that root.
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,7 @@ namespace pel {
 
 class PreferencesAccess;
 
-inline const QString kUndecodableNamesKey = QStringLiteral("scan_undecodable_names");
+inline constexpr TextPreference kUndecodableNamesKey{"scan_undecodable_names"};
 
 // Replaces the names kept for `root` (none: the root's entry goes).
 QCoro::Task<> storeUndecodableNames(PreferencesAccess& preferences, QString root, QStringList paths);

@@ -26,8 +26,8 @@ QCoro::Task<std::optional<QString>> DatabaseAllowedRoots::backupFolderSetting()
 {
     if (!m_preferences)
         co_return std::nullopt;
-    const QString key = VestibraSettings::backupFolder.name();
-    const std::optional<QString> folder = co_await m_preferences->readText(key);
+    constexpr auto key = VestibraSettings::backupFolder;
+    const std::optional<QString> folder = key.stored(*m_preferences);
     co_return folder;
 }
 

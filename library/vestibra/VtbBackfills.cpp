@@ -4,6 +4,7 @@
 // and writes only the columns it fills, by id, so a scan that changed a row
 // while the pass was reading files keeps its change.
 #include "core/settings/OnlineMode.h"
+#include "core/settings/PreferenceKey.h"
 #include "library/vestibra/VtbController.h"
 
 #include "core/json/Json.h"
@@ -36,9 +37,9 @@ using db::Values;
 // Named rather than anonymous: this file's coroutine frames hold its types.
 namespace vtb_backfills_detail {
 
-constexpr auto kHashBackfillKey = "vtb_last_hash_backfill_ms";
-constexpr auto kTitleBackfillKey = "vtb_last_title_backfill_ms";
-constexpr auto kPathDedupeKey = "vtb_last_path_dedupe_ms";
+constexpr IntPreference kHashBackfillKey{"vtb_last_hash_backfill_ms"};
+constexpr IntPreference kTitleBackfillKey{"vtb_last_title_backfill_ms"};
+constexpr IntPreference kPathDedupeKey{"vtb_last_path_dedupe_ms"};
 constexpr qsizetype kPathsPerLookup = 500;
 constexpr db::Table kHashTables[] = {db::tables::libraryEpisodes, db::tables::libraryMovies};
 
@@ -319,7 +320,7 @@ namespace vtb_backfills_detail {
 
 std::optional<Json> storedFailures(const PreferencesAccess& preferences)
 {
-    const std::optional<QString> text = preferences.getString(QString::fromLatin1(kTitleParseFailuresKey));
+    const std::optional<QString> text = kTitleParseFailuresKey.stored(preferences);
     if (!text)
         return std::nullopt;
     std::optional<Json> value = parseJson(*text);
@@ -376,7 +377,7 @@ void TitleParseFailures::save(PreferencesAccess& preferences, const QSet<quint32
     Json store = Json::object();
     store["at"] = at;
     store["fp"] = std::move(fp);
-    preferences.setLater(QString::fromLatin1(kTitleParseFailuresKey), QString::fromUtf8(dumpJson(store, -1)));
+    kTitleParseFailuresKey.storeLater(preferences, QString::fromUtf8(dumpJson(store, -1)));
 }
 
 // --- the controller's passes ----------------------------------------------------
@@ -386,7 +387,7 @@ qint64 VtbController::nowMs() const
     return (m_services.now ? m_services.now() : QDateTime::currentDateTimeUtc()).toMSecsSinceEpoch();
 }
 
-bool VtbController::runOncePerDay(const QString& key, bool force)
+bool VtbController::runOncePerDay(const IntPreference& key, bool force)
 {
     return pel::runOncePerDay(m_services.preferences, key, force, nowMs());
 }
@@ -403,7 +404,7 @@ QCoro::Task<int> VtbController::maybeBackfillFileHashes()
 {
     if (m_hashBackfillRunning)
         co_return 0;
-    if (!runOncePerDay(QString::fromLatin1(kHashBackfillKey)))
+    if (!runOncePerDay(kHashBackfillKey))
         co_return 0;
     m_hashBackfillRunning = true;
     const std::shared_ptr<bool> alive = m_alive;
@@ -447,7 +448,7 @@ QCoro::Task<int> VtbController::maybeBackfillFileHashes()
 
 QCoro::Task<int> VtbController::backfillEpisodeTitles()
 {
-    if (!runOncePerDay(QString::fromLatin1(kTitleBackfillKey)))
+    if (!runOncePerDay(kTitleBackfillKey))
         co_return 0;
     holdBusy(true);
     const std::shared_ptr<bool> alive = m_alive;
@@ -529,7 +530,7 @@ QCoro::Task<int> VtbController::backfillEpisodeTitles()
 
 QCoro::Task<int> VtbController::dedupeDuplicatePaths()
 {
-    if (!runOncePerDay(QString::fromLatin1(kPathDedupeKey)))
+    if (!runOncePerDay(kPathDedupeKey))
         co_return 0;
     const std::shared_ptr<bool> alive = m_alive;
     db::AppDatabase& database = *m_services.database;

@@ -4,6 +4,8 @@
 // The pure parts of the library browser's open-time passes: which duplicate
 // rows go, and the store of file names that gave no episode title.
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,7 +28,7 @@ struct DuplicateRowSummary {
 // Groups in the order their paths first occur.
 QList<qint64> pickStaleDuplicateIds(const QList<DuplicateRowSummary>& rows);
 
-inline constexpr auto kTitleParseFailuresKey = "vtb_title_parse_failures_v1";
+inline constexpr TextPreference kTitleParseFailuresKey{"vtb_title_parse_failures_v1"};
 inline constexpr qint64 kTitleParseFailuresLifeMs = 2592000000;  // 30 days
 
 // 32-bit FNV-1a over the UTF-16 units of id, NUL, path, NUL, file name: the

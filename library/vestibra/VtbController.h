@@ -8,6 +8,7 @@
 // sends its SQL to the database worker.
 
 #include "core/json/Json.h"
+#include "core/settings/PreferenceKey.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/LibraryRootQueries.h"
 #include "library/scan/LibraryScanController.h"
@@ -137,7 +138,7 @@ public:
     QCoro::Task<int> backfillEpisodeTitles();
     QCoro::Task<int> dedupeDuplicatePaths();
     // The daily gate of the passes over this controller's preferences and clock.
-    bool runOncePerDay(const QString& key, bool force = false);
+    bool runOncePerDay(const IntPreference& key, bool force = false);
     bool busy() const { return m_busy > 0; }
 
     // The stale-entry purge when it is switched on and due.

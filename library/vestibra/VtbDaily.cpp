@@ -5,16 +5,16 @@
 
 namespace pel {
 
-bool runOncePerDay(PreferencesAccess* preferences, const QString& key, bool force, qint64 nowMs)
+bool runOncePerDay(PreferencesAccess* preferences, const IntPreference& key, bool force, qint64 nowMs)
 {
     if (force)
         return true;
     if (!preferences)
         return true;
-    const qint64 last = preferences->getInt(key).value_or(0);
+    const qint64 last = key.stored(*preferences).value_or(0);
     if (nowMs - last < kOneDayMs)
         return false;
-    preferences->setLater(key, nowMs);
+    key.storeLater(*preferences, nowMs);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // What the library browser's open-time passes share: the once-a-day gate
 // over a stamp in the preferences, and the batched delete of film rows.
 
+#include "core/settings/PreferenceKey.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/ScanQueries.h"
 
@@ -21,7 +22,7 @@ inline constexpr qint64 kOneDayMs = 86400000;
 // day or more since the time stored under the key (0 when absent), in which
 // case the key is stamped with `nowMs` first, so a pass cut short is not
 // repeated the same day. Without a store every pass is due and nothing is kept.
-bool runOncePerDay(PreferencesAccess* preferences, const QString& key, bool force, qint64 nowMs);
+bool runOncePerDay(PreferencesAccess* preferences, const IntPreference& key, bool force, qint64 nowMs);
 
 using db::deleteMoviesByIdBatched;
 

@@ -4,6 +4,7 @@
 #include "library/vestibra/VtbController.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/queries/ScanQueries.h"
@@ -18,11 +19,11 @@ namespace pel {
 
 namespace vtb_purge_detail {
 
-const QString kPurgeEnabledKey = QStringLiteral("vtb_auto_purge_enabled");
-const QString kPurgeDaysKey = QStringLiteral("vtb_auto_purge_days");
-const QString kLastPurgeKey = QStringLiteral("vtb_last_purge_ms");
-const QString kScanScheduleKey = QStringLiteral("vtb_integrity_scan_schedule");
-const QString kLastScanKey = VestibraSettings::lastIntegrityScanMs.name();
+constexpr BoolPreference kPurgeEnabledKey{"vtb_auto_purge_enabled"};
+constexpr NumberPreference kPurgeDaysKey{"vtb_auto_purge_days"};
+constexpr IntPreference kLastPurgeKey{"vtb_last_purge_ms"};
+constexpr TextPreference kScanScheduleKey{"vtb_integrity_scan_schedule"};
+constexpr auto kLastScanKey = VestibraSettings::lastIntegrityScanMs;
 
 QCoro::Task<QList<PathAndId>> pathsAndIds(db::AppDatabase& database, db::Table table)
 {
@@ -76,7 +77,7 @@ QCoro::Task<int> purgeGoneRows(VtbServices services)
         logLine(QStringLiteral("purgeStaleEntries"), *summary);
     if (services.preferences) {
         const qint64 end = services.now ? services.now().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
-        co_await services.preferences->set(kLastPurgeKey, end);
+        co_await kLastPurgeKey.store(*services.preferences, end);
     }
     co_return removed;
 }
@@ -114,10 +115,10 @@ StaleEntryChoice chooseStaleEntries(const QList<PathAndId>& episodes, const QLis
 QCoro::Task<> VtbController::maybeAutoPurge()
 {
     PreferencesAccess* prefs = m_services.preferences;
-    if (!prefs || prefs->getBool(vtb_purge_detail::kPurgeEnabledKey) != true)
+    if (!prefs || vtb_purge_detail::kPurgeEnabledKey.stored(*prefs) != true)
         co_return;
-    const double days = prefs->getNumber(vtb_purge_detail::kPurgeDaysKey).value_or(30);
-    const qint64 last = prefs->getInt(vtb_purge_detail::kLastPurgeKey).value_or(0);
+    const double days = vtb_purge_detail::kPurgeDaysKey.stored(*prefs).value_or(30);
+    const qint64 last = vtb_purge_detail::kLastPurgeKey.stored(*prefs).value_or(0);
     if (double(nowMs() - last) >= days * double(kOneDayMs))
         co_await purgeStaleEntries();
 }
@@ -145,17 +146,17 @@ QCoro::Task<> VtbController::maybeRunScheduledIntegrityScan()
     PreferencesAccess* prefs = m_services.preferences;
     if (!prefs)
         co_return;
-    const QString schedule = prefs->getString(vtb_purge_detail::kScanScheduleKey).value_or(QStringLiteral("manual"));
+    const QString schedule = vtb_purge_detail::kScanScheduleKey.stored(*prefs).value_or(QStringLiteral("manual"));
     if (schedule == QLatin1String("manual"))
         co_return;
     const qint64 interval = schedule == QLatin1String("weekly") ? 7 * kOneDayMs : 30 * kOneDayMs;
-    if (nowMs() - prefs->getInt(vtb_purge_detail::kLastScanKey).value_or(0) < interval)
+    if (nowMs() - vtb_purge_detail::kLastScanKey.stored(*prefs).value_or(0) < interval)
         co_return;
     const std::function<QCoro::Task<>()> scan = m_services.runIntegrityScan;
     const std::function<QDateTime()> now = m_services.now;
     co_await scan();
     const qint64 end = now ? now().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
-    co_await prefs->set(vtb_purge_detail::kLastScanKey, end);
+    co_await vtb_purge_detail::kLastScanKey.store(*prefs, end);
 }
 
 }  // namespace pel

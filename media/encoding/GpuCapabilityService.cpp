@@ -354,7 +354,7 @@ std::optional<GpuCapabilities> GpuCapabilityService::loadReport() const
 {
     if (!m_state->preferences)
         return std::nullopt;
-    const std::optional<QString> text = m_state->preferences->getString(kReportKey);
+    const std::optional<QString> text = kReportKey.stored(*m_state->preferences);
     if (!text)
         return std::nullopt;
     const std::optional<Json> json = parseJson(*text);
@@ -367,14 +367,14 @@ void GpuCapabilityService::saveReport(const GpuCapabilities& caps)
 {
     if (!m_state->preferences)
         return;
-    m_state->preferences->setLater(kReportKey, QString::fromUtf8(dumpJson(caps.toJson(), -1)));
+    kReportKey.storeLater(*m_state->preferences, QString::fromUtf8(dumpJson(caps.toJson(), -1)));
 }
 
 std::optional<QStringList> GpuCapabilityService::loadVerifiedCache(const QString& signature) const
 {
     if (!m_state->preferences)
         return std::nullopt;
-    const std::optional<QString> text = m_state->preferences->getString(kCacheKey);
+    const std::optional<QString> text = kCacheKey.stored(*m_state->preferences);
     if (!text)
         return std::nullopt;
     const std::optional<Json> json = parseJson(*text);
@@ -401,7 +401,7 @@ void GpuCapabilityService::saveVerifiedCache(const QString& signature, const QSt
     Json j = Json::object();
     j["sig"] = signature;
     j["verified"] = verified;
-    m_state->preferences->setLater(kCacheKey, QString::fromUtf8(dumpJson(j, -1)));
+    kCacheKey.storeLater(*m_state->preferences, QString::fromUtf8(dumpJson(j, -1)));
 }
 
 }  // namespace pel

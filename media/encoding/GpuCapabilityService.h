@@ -6,6 +6,7 @@
 // each), and which graphics card is installed. One per process, made by the
 // composition root; interface thread.
 
+#include "core/settings/PreferenceKey.h"
 #include "library/probe/ToolPaths.h"
 #include "media/encoding/EncodingEnums.h"
 #include "media/encoding/GpuCapabilities.h"
@@ -39,8 +40,8 @@ QStringList testEncodeArguments(const QString& encoder);
 
 class GpuCapabilityService {
 public:
-    static inline const QString kReportKey = QStringLiteral("gpu_capability_report_v1");
-    static inline const QString kCacheKey = QStringLiteral("gpu_capability_cache_v1");
+    static inline constexpr TextPreference kReportKey{"gpu_capability_report_v1"};
+    static inline constexpr TextPreference kCacheKey{"gpu_capability_cache_v1"};
 
     using Limits = GpuDetectionLimits;
 

@@ -14,24 +14,26 @@ const QStringList& retentionSources()
     return sources;
 }
 
-QString retentionDaysKey(const QString& source)
+std::optional<PreferenceKeyAt<qint64>> retentionDaysKey(const QString& source)
 {
-    return retentionSources().contains(source) ? QStringLiteral("preserved_originals_retention_days_") + source
-                                               : QString();
+    if (!retentionSources().contains(source))
+        return std::nullopt;
+    return kRetentionDays.at(source);
 }
 
-QString retentionPromptKey(const QString& source)
+std::optional<PreferenceKeyAt<bool>> retentionPromptKey(const QString& source)
 {
-    return retentionSources().contains(source) ? QStringLiteral("preserved_originals_prompt_answered_") + source
-                                               : QString();
+    if (!retentionSources().contains(source))
+        return std::nullopt;
+    return kRetentionPromptAnswered.at(source);
 }
 
 RetentionPeriod preservedOriginalsRetentionFor(const PreferencesAccess& prefs, const QString& source)
 {
-    const QString key = retentionDaysKey(source);
-    if (key.isEmpty())
+    const std::optional<PreferenceKeyAt<qint64>> key = retentionDaysKey(source);
+    if (!key)
         return std::nullopt;
-    const qint64 days = qint64(prefs.getNumber(key).value_or(0));
+    const qint64 days = key->read(prefs);
     if (days <= 0)
         return std::nullopt;
     return std::chrono::hours(24 * days);
@@ -39,26 +41,25 @@ RetentionPeriod preservedOriginalsRetentionFor(const PreferencesAccess& prefs, c
 
 QCoro::Task<> savePreservedOriginalsRetention(PreferencesAccess& prefs, QString source, RetentionPeriod period)
 {
-    const QString key = retentionDaysKey(source);
-    if (key.isEmpty())
+    const std::optional<PreferenceKeyAt<qint64>> key = retentionDaysKey(source);
+    if (!key)
         co_return;
     const qint64 days = period ? qint64(period->count() / 24) : 0;
-    const PreferenceValue stored(days);
-    co_await prefs.set(key, stored);
-    co_await prefs.setBool(retentionPromptKey(source), true);
+    co_await key->store(prefs, days);
+    co_await kRetentionPromptAnswered.at(source).store(prefs, true);
 }
 
 QCoro::Task<> markRetentionPromptAnswered(PreferencesAccess& prefs, QString source)
 {
-    const QString key = retentionPromptKey(source);
-    if (!key.isEmpty())
-        co_await prefs.setBool(key, true);
+    const std::optional<PreferenceKeyAt<bool>> key = retentionPromptKey(source);
+    if (key)
+        co_await key->store(prefs, true);
 }
 
 bool isRetentionPromptAnswered(const PreferencesAccess& prefs, const QString& source)
 {
-    const QString key = retentionPromptKey(source);
-    return key.isEmpty() || prefs.getBool(key).value_or(false);
+    const std::optional<PreferenceKeyAt<bool>> key = retentionPromptKey(source);
+    return !key || key->read(prefs);
 }
 
 QCoro::Task<bool> hasPreservedOriginalsFrom(db::AppDatabase& database, QString source)

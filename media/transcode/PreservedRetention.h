@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -24,9 +26,11 @@ using RetentionPeriod = std::optional<std::chrono::hours>;
 
 // The features with settings of their own, in the order they are asked about.
 const QStringList& retentionSources();
-// The settings keys of a known source; empty for any other.
-QString retentionDaysKey(const QString& source);
-QString retentionPromptKey(const QString& source);
+inline constexpr IntPreferences kRetentionDays{"preserved_originals_retention_days_"};
+inline constexpr BoolPreferences kRetentionPromptAnswered{"preserved_originals_prompt_answered_"};
+// The settings keys of a known source; nothing for any other.
+std::optional<PreferenceKeyAt<qint64>> retentionDaysKey(const QString& source);
+std::optional<PreferenceKeyAt<bool>> retentionPromptKey(const QString& source);
 
 // Days × 24 hours; nothing when unset, 0 or the source unknown.
 RetentionPeriod preservedOriginalsRetentionFor(const PreferencesAccess& prefs, const QString& source);

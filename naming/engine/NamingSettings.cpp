@@ -108,9 +108,9 @@ QString FolderLayouts::key() const
     return QStringLiteral("tv=") + tvFolderLayoutName(tv) + QStringLiteral(";movie=") + movieFolderLayoutName(movie);
 }
 
-QString NamingKeys::rulesKey(FileParameterKind kind)
+PreferenceKeyAt<QStringList> NamingKeys::rulesKey(FileParameterKind kind)
 {
-    return QStringLiteral("naming_rules_") + fileParameterKindName(kind);
+    return rules.at(fileParameterKindName(kind));
 }
 
 FolderLayouts storedFolderLayouts(const PreferencesAccess& prefs)
@@ -195,7 +195,7 @@ bool NamingSettingsReader::photoAppendDimensions() const
 QList<qint64> NamingSettingsReader::namingRulesFor(FileParameterKind kind) const
 {
     QList<qint64> ids;
-    const auto list = m_prefs.getStringList(NamingKeys::rulesKey(kind));
+    const auto list = NamingKeys::rulesKey(kind).stored(m_prefs);
     if (!list)
         return ids;
     for (const QString& item : *list) {

@@ -67,7 +67,8 @@ struct NamingKeys {
     // The characters dropped from every proposed name, as one text.
     static constexpr TextPreference dropCharacters{"naming_drop_characters", ""};
     // naming_rules_<kind>: the rule profile ids of one kind of file, as texts.
-    static QString rulesKey(FileParameterKind kind);
+    static constexpr TextListPreferences rules{"naming_rules_"};
+    static PreferenceKeyAt<QStringList> rulesKey(FileParameterKind kind);
 };
 
 // The layouts the three layout keys give.

@@ -3,6 +3,7 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 
 #include <algorithm>
@@ -11,27 +12,27 @@ namespace pel {
 
 namespace {
 
-const QString kOrgViews = QStringLiteral("home_media_view_modes");
-const QString kOrgGroups = QStringLiteral("home_media_group_modes");
-const QString kOrgFolded = QStringLiteral("home_media_folded");
+constexpr TextPreference kOrgViews{"home_media_view_modes"};
+constexpr TextPreference kOrgGroups{"home_media_group_modes"};
+constexpr TextPreference kOrgFolded{"home_media_folded"};
 
-Json orgReadObject(PreferencesAccess* preferences, const QString& key)
+Json orgReadObject(PreferencesAccess* preferences, const TextPreference& key)
 {
     if (!preferences)
         return Json::object();
-    const std::optional<QString> text = preferences->getString(key);
+    const std::optional<QString> text = key.stored(*preferences);
     if (!text)
         return Json::object();
     const std::optional<Json> doc = parseJson(*text);
     return doc && doc->is_object() ? *doc : Json::object();
 }
 
-QCoro::Task<> orgWriteObject(PreferencesAccess* preferences, QString key, Json doc, QString owner)
+QCoro::Task<> orgWriteObject(PreferencesAccess* preferences, TextPreference key, Json doc, QString owner)
 {
     if (!preferences)
         co_return;
     try {
-        co_await preferences->setString(key, QString::fromUtf8(dumpJson(doc, -1)));
+        co_await key.store(*preferences, QString::fromUtf8(dumpJson(doc, -1)));
     } catch (const std::exception& error) {
         logLine(owner, QStringLiteral("persist failed: ") + QString::fromUtf8(error.what()));
     }

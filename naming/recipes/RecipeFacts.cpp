@@ -83,7 +83,7 @@ std::optional<RenameRecipe> lastRecipe(const PreferencesAccess* preferences)
 {
     if (!preferences)
         return std::nullopt;
-    const std::optional<QString> text = preferences->getString(kRenameRecipeLastKey);
+    const std::optional<QString> text = kRenameRecipeLastKey.stored(*preferences);
     if (!text)
         return std::nullopt;
     RecipeImportResult read = decodeRenameRecipeText(*text);
@@ -99,9 +99,9 @@ QCoro::Task<> rememberLastRecipe(PreferencesAccess* preferences, RenameRecipe re
     if (!preferences)
         co_return;
     try {
-        const QString key = kRenameRecipeLastKey;
+        constexpr auto key = kRenameRecipeLastKey;
         const QString text = recipe.toPrettyJson();
-        co_await preferences->setString(key, text);
+        co_await key.store(*preferences, text);
     } catch (const std::exception& error) {
         logLine(kController, QStringLiteral("remember: ") + QString::fromUtf8(error.what()));
     }

@@ -5,6 +5,7 @@
 // and their folders' listings (once, off the interface thread), the recipe
 // used last time, and recipe texts from files.
 
+#include "core/settings/PreferenceKey.h"
 #include "naming/recipes/RecipeBuilder.h"
 
 #include <QCoro/QCoroTask>
@@ -18,7 +19,7 @@ class PreferencesAccess;
 
 namespace pel::recipes {
 
-inline const QString kRenameRecipeLastKey = QStringLiteral("rename_recipe_last");
+inline constexpr TextPreference kRenameRecipeLastKey{"rename_recipe_last"};
 inline const QString kRecipeTooLarge = QStringLiteral("This file is too large to be a rename recipe.");
 inline constexpr qsizetype kMaxRecipeTextLength = 65536;
 

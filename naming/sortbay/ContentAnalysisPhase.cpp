@@ -24,7 +24,8 @@ ContentAnalysisSettings readContentAnalysisSettings(const PreferencesAccess& pre
     s.autoFallback = Keys::autoFallbackKey.read(preferences);
     // Here the limit is read as text: a number stored under the key is ignored.
     bool ok = false;
-    const int seconds = preferences.getString(Keys::maxTimeKey.name()).value_or(QString()).trimmed().toInt(&ok);
+    const int seconds =
+        TextPreference(Keys::maxTimeKey.spelling()).stored(preferences).value_or(QString()).trimmed().toInt(&ok);
     if (ok && seconds > 0)
         s.maxTimeSeconds = seconds;
     return s;

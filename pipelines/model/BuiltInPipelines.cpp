@@ -100,9 +100,9 @@ PipelineTemplate regexProfileAction(qint64 profileId, const QString& name, const
                    {step("regex_rename", Json{{"renameProfileId", profileId}})});
 }
 
-QString builtInOverrideKey(qint64 id)
+PreferenceKeyAt<QString> builtInOverrideKey(qint64 id)
 {
-    return QStringLiteral("pipeline_builtin_overrides_") + QString::number(id < 0 ? -id : id);
+    return kBuiltInOverrides.at(QString::number(id < 0 ? -id : id));
 }
 
 QMap<int, Json> mapOverrideToSteps(qint64 id, const QList<PipelineStep>& steps, const Json& override)
@@ -151,7 +151,7 @@ PipelineTemplate applyBuiltInOverride(const PipelineTemplate& t, const Preferenc
     if (!t.isBuiltIn)
         return t;
     try {
-        const std::optional<QString> text = preferences.getString(builtInOverrideKey(t.id));
+        const std::optional<QString> text = builtInOverrideKey(t.id).stored(preferences);
         if (!text || text->isEmpty())
             return t;
         const std::optional<Json> override = parseJson(*text);

@@ -2,6 +2,7 @@
 #include "pipelines/model/PipelineLanes.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 
 #include <QCoro/QCoroFuture>
@@ -13,9 +14,9 @@ namespace {
 const QString kTranscode = QStringLiteral("transcode");
 const QString kSubtitles = QStringLiteral("subtitle_generate");
 
-int readClamped(const PreferencesAccess& p, const char* key, int fallback, int high)
+int readClamped(const PreferencesAccess& p, IntPreference key, int fallback, int high)
 {
-    const std::optional<qint64> v = p.getInt(QString::fromLatin1(key));
+    const std::optional<qint64> v = key.stored(p);
     return int(std::clamp<qint64>(v.value_or(fallback), 1, high));
 }
 
@@ -254,20 +255,20 @@ int PipelineLaneLimits::subtitleGenerationsAtOnce() const
 
 QCoro::Task<> PipelineLaneLimits::setFilesAtOnce(int n)
 {
-    const PreferenceValue value = qint64(std::clamp(n, 1, 8));
-    co_await m_preferences.set(QString::fromLatin1(filesAtOnceKey), value);
+    const qint64 value = std::clamp(n, 1, 8);
+    co_await filesAtOnceKey.store(m_preferences, value);
 }
 
 QCoro::Task<> PipelineLaneLimits::setTranscodesAtOnce(int n)
 {
-    const PreferenceValue value = qint64(std::clamp(n, 1, 4));
-    co_await m_preferences.set(QString::fromLatin1(transcodesAtOnceKey), value);
+    const qint64 value = std::clamp(n, 1, 4);
+    co_await transcodesAtOnceKey.store(m_preferences, value);
 }
 
 QCoro::Task<> PipelineLaneLimits::setSubtitleGenerationsAtOnce(int n)
 {
-    const PreferenceValue value = qint64(std::clamp(n, 1, 2));
-    co_await m_preferences.set(QString::fromLatin1(subtitleGenerationsAtOnceKey), value);
+    const qint64 value = std::clamp(n, 1, 2);
+    co_await subtitleGenerationsAtOnceKey.store(m_preferences, value);
 }
 
 std::unique_ptr<PipelineLanes> createPipelineLanes(PreferencesAccess* preferences,

@@ -6,6 +6,7 @@
 // waits its turn first come first served. Everything runs on the interface
 // thread, so nothing here takes a lock.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/Failures.h"
 #include "core/work/CancelSignal.h"
 
@@ -128,9 +129,9 @@ class PipelineLaneLimits {
 public:
     explicit PipelineLaneLimits(PreferencesAccess& preferences) : m_preferences(preferences) {}
 
-    static constexpr const char* filesAtOnceKey = "workflow_concurrency_cap";
-    static constexpr const char* transcodesAtOnceKey = "workflow_transcodes_at_once";
-    static constexpr const char* subtitleGenerationsAtOnceKey = "workflow_subtitle_generations_at_once";
+    static constexpr IntPreference filesAtOnceKey{"workflow_concurrency_cap"};
+    static constexpr IntPreference transcodesAtOnceKey{"workflow_transcodes_at_once"};
+    static constexpr IntPreference subtitleGenerationsAtOnceKey{"workflow_subtitle_generations_at_once"};
 
     int filesAtOnce() const;
     int transcodesAtOnce() const;

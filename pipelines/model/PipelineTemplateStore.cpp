@@ -116,7 +116,7 @@ QCoro::Task<> PipelineTemplateStore::saveBuiltInOverrides(PipelineTemplate t, QL
 {
     if (!t.isBuiltIn)
         co_return;
-    co_await m_preferences.setString(builtInOverrideKey(t.id), builtInOverrideText(steps));
+    co_await builtInOverrideKey(t.id).store(m_preferences, builtInOverrideText(steps));
 }
 
 PipelineList::PipelineList(std::shared_ptr<db::AppDatabase> database, PreferencesAccess& preferences, QObject* parent)

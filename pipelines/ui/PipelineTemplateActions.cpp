@@ -26,7 +26,7 @@ namespace {
 QCoro::Task<> removeSavedSelection(PreferencesAccess& preferences)
 {
     try {
-        co_await preferences.remove(QString::fromLatin1(PipelinesPanel::kSelectedKey));
+        co_await PipelinesPanel::kSelectedKey.remove(preferences);
     } catch (...) {
         logLine(QStringLiteral("PipelinesPanel"),
                 QStringLiteral("could not clear the saved selection: ") + errorText(std::current_exception()));
@@ -64,7 +64,7 @@ QCoro::Task<> PipelinesPanel::saveCopy(PipelineTemplate from, QList<PipelineStep
     m_continueCleared.reset();
     m_selected = saved.id;
     if (m_links.preferences)
-        m_links.preferences->setLater(QString::fromLatin1(kSelectedKey), PreferenceValue(qint64(saved.id)));
+        kSelectedKey.storeLater(*m_links.preferences, qint64(saved.id));
     rebuild();
 }
 
@@ -180,7 +180,7 @@ QCoro::Task<> PipelinesPanel::createPipeline(bool asAction)
     m_userChose = true;
     m_selected = saved.id;
     if (m_links.preferences)
-        m_links.preferences->setLater(QString::fromLatin1(kSelectedKey), PreferenceValue(qint64(saved.id)));
+        kSelectedKey.storeLater(*m_links.preferences, qint64(saved.id));
     rebuild();
 }
 

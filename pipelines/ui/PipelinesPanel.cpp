@@ -161,7 +161,7 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     connectRunCard(queue);
 
     if (m_links.preferences)
-        if (const std::optional<qint64> saved = m_links.preferences->getInt(QString::fromLatin1(kSelectedKey)))
+        if (const std::optional<qint64> saved = kSelectedKey.stored(*m_links.preferences))
             m_selected = *saved;
     PipelineList* list = m_links.list;
     connect(list, &PipelineList::changed, this, &PipelinesPanel::rebuild);
@@ -535,7 +535,7 @@ void PipelinesPanel::selectPipeline(qint64 id)
     m_userChose = true;
     rebuild();
     if (m_links.preferences)
-        m_links.preferences->setLater(QString::fromLatin1(kSelectedKey), PreferenceValue(qint64(id)));
+        kSelectedKey.storeLater(*m_links.preferences, qint64(id));
 }
 
 void PipelinesPanel::fillRail(const QList<PipelineTemplate>& all)
@@ -1007,10 +1007,10 @@ void PipelinesPanel::showEvent(QShowEvent* event)
     if (m_walkthroughChecked || !m_links.preferences || !m_links.walkthroughPage)
         return;
     m_walkthroughChecked = true;
-    const QString key = QString::fromLatin1(kWalkthroughSeenKey);
-    if (m_links.preferences->getBool(key).value_or(false))
+    constexpr auto key = kWalkthroughSeenKey;
+    if (key.stored(*m_links.preferences).value_or(false))
         return;
-    m_links.preferences->setLater(key, PreferenceValue(true));
+    key.storeLater(*m_links.preferences, true);
     // After the panel's first frame, and only while it is still shown.
     QTimer::singleShot(0, this, [this] {
         if (isVisible())

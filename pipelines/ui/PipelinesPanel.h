@@ -5,6 +5,7 @@
 // one shown, with its steps and its run card, where files are dropped or
 // picked, wait in the run queue and go through the pipeline on Run.
 
+#include "core/settings/PreferenceKey.h"
 #include "pipelines/model/PipelineTemplate.h"
 #include "pipelines/run/StepPreview.h"
 #include "pipelines/ui/PipelineTiles.h"
@@ -104,7 +105,7 @@ public:
     QAbstractButton* addActionButton() const { return m_newAction; }
     // The built-in documentation's page on pipelines in a dialog over the panel.
     void showPipelinesWalkthrough();
-    static constexpr const char* kWalkthroughSeenKey = "pipelines_walkthrough_seen";
+    static constexpr BoolPreference kWalkthroughSeenKey{"pipelines_walkthrough_seen"};
     KitButton* runButton() const { return m_run; }
     RunDropZone* dropZone() const { return m_drop; }
     QTreeView* queueRows() const { return m_rows; }
@@ -144,7 +145,7 @@ public:
     KitButton* duplicateButton() const { return m_duplicate; }
     KitButton* deleteButton() const { return m_delete; }
 
-    static constexpr const char* kSelectedKey = "pipelines_selected_template";
+    static constexpr IntPreference kSelectedKey{"pipelines_selected_template"};
 
 protected:
     void showEvent(QShowEvent* event) override;

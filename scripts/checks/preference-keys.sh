@@ -11,9 +11,14 @@
 #     (getBool, setString, readText, ...), nor to the store's own value, set,
 #     remove and contains, called on a preferences object (one whose name
 #     speaks of preferences, settings or a store: those four names are too
-#     common to watch on anything else). The files that still do are listed
-#     in preference-keys.allowed, a list that may only shrink: a file outside
-#     it fails, and so does a listed file that no longer holds a literal key.
+#     common to watch on anything else), makes a key on the spot from a
+#     literal (TextPreference("...")) or hands one to PreferencesByName. The
+#     files that still do are listed in preference-keys.allowed, a list that
+#     may only shrink: a file outside it fails, and so does a listed file that
+#     no longer holds a literal key.
+#  3. Reading and writing by stored name (PreferencesByName) is left to the
+#     passes over every key at once, named below; everything else goes
+#     through the typed keys, which the compiler holds to.
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/../.."
@@ -24,10 +29,16 @@ production=(app core jobs library media naming pipelines security servers subtit
 declaring=(
     core/settings/OnlineMode.cpp
 )
-declaration='(Preference\s+\w+\s*\{\s*|return QStringLiteral\()"[a-z][a-z0-9_.]*"'
+# The passes over every key at once that read and write by stored name.
+by_name=(
+    app/composition/LibraryPreferences.cpp
+    app/composition/SecurityWiring.cpp
+    app/settings/AppSettings.cpp
+)
+declaration='Preference\s+\w+\s*\{\s*"[a-z][a-z0-9_.]*"'
 while IFS= read -r file; do
     [ -n "$file" ] && declaring+=("$file")
-done < <(git grep -l -E '(Bool|Int|Number|Text|List)Preference\s+\w+\s*\{\s*"' -- \
+done < <(git grep -l -E '(Bool|Int|Number|Text|List)Preferences?\s+\w+\s*\{\s*"' -- \
     "${production[@]/%//*.cpp}" "${production[@]/%//*.h}" | grep -v -x -F core/settings/PreferenceKey.h || true)
 shared_words='"(format|language|platform|naming_preset)"'
 calls='getBool|getInt|getDouble|getString|getStringList|getNumber|setBool|setDouble|setString|setStringList|setLater|removeLater|readText|readBool|writeText'
@@ -66,8 +77,13 @@ if [ -n "$spelt_all" ]; then
     done <<<"$keys"
 fi
 
-found=$(not_declaring "$(sources "\\b($calls)\\(\\s*$literal"; sources "$receiver($store_calls)\\(\\s*$literal")" |
-    cut -d: -f1 | sort -u)
+made='\b(Bool|Int|Number|Text|TextList)Preferences?\s*[({]\s*u?"'
+named="\\bPreferencesByName::\\w+\\([^,()]*(\\([^()]*\\))?[^,()]*,\\s*$literal"
+found=$( (
+    not_declaring "$(sources "\\b($calls)\\(\\s*$literal"; sources "$receiver($store_calls)\\(\\s*$literal")"
+    not_declaring "$(sources "$made")"
+    not_declaring "$(sources "$named")"
+) | cut -d: -f1 | sort -u)
 listed=$( (grep -v -E '^\s*(#|$)' "$allowed" || true) | sort -u)
 new=$(comm -23 <(printf '%s\n' "$found" | sed '/^$/d') <(printf '%s\n' "$listed" | sed '/^$/d'))
 if [ -n "$new" ]; then
@@ -79,6 +95,16 @@ gone=$(comm -13 <(printf '%s\n' "$found" | sed '/^$/d') <(printf '%s\n' "$listed
 if [ -n "$gone" ]; then
     echo "preference-keys: listed in $allowed but holding no literal key any more (take it off the list):" >&2
     printf '%s\n' "$gone" | sed 's/^/  /' >&2
+    status=1
+fi
+for file in "${by_name[@]}"; do
+    [ -f "$file" ] || { echo "preference-keys: the by-name file $file is missing" >&2; status=1; }
+done
+by_name_found=$(sources '\bPreferencesByName\b' | cut -d: -f1 | grep -v '^core/settings/Preference' | sort -u)
+stray=$(comm -23 <(printf '%s\n' "$by_name_found" | sed '/^$/d') <(printf '%s\n' "${by_name[@]}" | sort -u))
+if [ -n "$stray" ]; then
+    echo "preference-keys: preferences read or written by stored name (use the typed keys of its settings file):" >&2
+    printf '%s\n' "$stray" | sed 's/^/  /' >&2
     status=1
 fi
 [ "$status" -eq 0 ] &&

@@ -176,6 +176,12 @@ expect_failure "preference-keys: a declared key spelt out" "views/home/SelfTestO
 plant views/home/SelfTestTheme.cpp 'const char* key = "theme_mode";'
 expect_failure "preference-keys: a key of a settings header spelt out" "views/home/SelfTestTheme.cpp" \
     bash scripts/checks/preference-keys.sh
+plant views/home/SelfTestMadeKey.cpp 'co_await TextPreference("self_test_text").remove(prefs);'
+expect_failure "preference-keys: a key made from a literal" "views/home/SelfTestMadeKey.cpp" \
+    bash scripts/checks/preference-keys.sh
+plant views/home/SelfTestByName.cpp 'co_await PreferencesByName::remove(prefs, name);'
+expect_failure "preference-keys: a stored name used outside the whole-store passes" "views/home/SelfTestByName.cpp" \
+    bash scripts/checks/preference-keys.sh
 # preference-keys: a literal key given to the store's own calls on a
 # preferences object; a JSON record's value and contains are no such call.
 for call in 'prefs.value(QStringLiteral("self_test_key"))' 'co_await m_preferences->set(QStringLiteral("self_test_key"), true)' \
@@ -185,6 +191,7 @@ for call in 'prefs.value(QStringLiteral("self_test_key"))' 'co_await m_preferenc
     expect_failure "preference-keys: a literal key in $call" "views/home/SelfTestStoreCall.cpp" \
         bash scripts/checks/preference-keys.sh
 done
+restore
 plant views/home/SelfTestRecord.cpp 'const Json name = record.value("name", Json()); const bool has = p.contains("schema");'
 expect_pass "preference-keys: a record's value and contains are not preference calls" bash scripts/checks/preference-keys.sh
 restore

@@ -22,8 +22,8 @@ QCoro::Task<bool> AppLockPolicy::lockOnResume(qint64 awaySeconds)
     m_chooserSinceReturn = false;
     if (fromChooser)
         co_return false;
-    const bool lockOnMinimize = m_preferences.getBool(QString::fromLatin1(keys::lockOnMinimize)).value_or(true);
-    const qint64 delay = m_preferences.getInt(QString::fromLatin1(keys::lockOnMinimizeDelaySeconds)).value_or(0);
+    const bool lockOnMinimize = keys::lockOnMinimize.stored(m_preferences).value_or(true);
+    const qint64 delay = keys::lockOnMinimizeDelaySeconds.stored(m_preferences).value_or(0);
     if (!lockOnMinimize || awaySeconds < delay)
         co_return false;
     m_pins.clearUnlock();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/SetupSettings.h"
 
 // Where the app lock keeps its values: secure store keys, then preference keys.
@@ -20,13 +21,13 @@ inline constexpr const char* eraseAfter = "pin_erase_after";
 inline constexpr const char* requirePinForDelete = "require_pin_for_delete";
 inline constexpr const char* requirePinForAdmin = "require_pin_for_admin";
 
-inline constexpr const char* pinLockEnabled = "pin_lock_enabled";
-inline constexpr const char* passwordLockEnabled = "password_lock_enabled";
-inline constexpr const char* pinLength = "pin_length";
-inline constexpr const char* sessionTimeoutMinutes = "pin_session_timeout_minutes";
-inline constexpr const char* lockOnMinimize = "lock_on_minimize";
-inline constexpr const char* lockOnMinimizeDelaySeconds = "lock_on_minimize_delay_seconds";
-inline constexpr const char* biometricLockEnabled = "biometric_lock_enabled";
+inline constexpr BoolPreference pinLockEnabled{"pin_lock_enabled"};
+inline constexpr BoolPreference passwordLockEnabled{"password_lock_enabled"};
+inline constexpr IntPreference pinLength{"pin_length"};
+inline constexpr IntPreference sessionTimeoutMinutes{"pin_session_timeout_minutes"};
+inline constexpr BoolPreference lockOnMinimize{"lock_on_minimize"};
+inline constexpr IntPreference lockOnMinimizeDelaySeconds{"lock_on_minimize_delay_seconds"};
+inline constexpr BoolPreference biometricLockEnabled{"biometric_lock_enabled"};
 inline constexpr const char* erasedAfterWrongAttempts = SetupSettings::erasedAfterWrongAttempts.spelling();
 
 }  // namespace pel::security::keys

@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/secure/SecureStore.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "security/lock/LockKeys.h"
 #include "security/lock/PinHashing.h"
@@ -86,13 +87,13 @@ qint64 PinService::nowMs() const
     return m_clocks.now().toMSecsSinceEpoch();
 }
 
-QCoro::Task<bool> PinService::isSet(const char* hashKey, const char* flagKey)
+QCoro::Task<bool> PinService::isSet(const char* hashKey, BoolPreference flagKey)
 {
     try {
         const std::optional<QString> hash = co_await readSecureValue(m_store, lockKey(hashKey));
         co_return hash.has_value();
     } catch (const std::exception&) {
-        co_return m_preferences.getBool(lockKey(flagKey)).value_or(false);
+        co_return flagKey.stored(m_preferences).value_or(false);
     }
 }
 
@@ -302,7 +303,7 @@ void PinService::markUnlocked()
 
 int PinService::sessionTimeoutMinutes() const
 {
-    const qint64 v = m_preferences.getInt(lockKey(keys::sessionTimeoutMinutes)).value_or(15);
+    const qint64 v = keys::sessionTimeoutMinutes.stored(m_preferences).value_or(15);
     return int(std::clamp<qint64>(v, 0, 60));
 }
 
@@ -388,15 +389,15 @@ QCoro::Task<> PinService::setPin(QString pin)
 {
     const QByteArray salt = co_await saltFor(lockKey(keys::pinSalt));
     co_await writeSecureValue(m_store, lockKey(keys::pinHash), hashSecretV2(pin, salt));
-    co_await m_preferences.setBool(lockKey(keys::pinLockEnabled), true);
-    co_await m_preferences.set(lockKey(keys::pinLength), qint64(pin.size()));
+    co_await keys::pinLockEnabled.store(m_preferences, true);
+    co_await keys::pinLength.store(m_preferences, qint64(pin.size()));
 }
 
 QCoro::Task<> PinService::setPassword(QString password)
 {
     const QByteArray salt = co_await saltFor(lockKey(keys::passwordSalt));
     co_await writeSecureValue(m_store, lockKey(keys::passwordHash), hashSecretV2(password, salt));
-    co_await m_preferences.setBool(lockKey(keys::passwordLockEnabled), true);
+    co_await keys::passwordLockEnabled.store(m_preferences, true);
 }
 
 QCoro::Task<> PinService::dropEraseLimitWhenUnlocked()
@@ -410,7 +411,7 @@ QCoro::Task<> PinService::removePin()
 {
     co_await deleteSecureValue(m_store, lockKey(keys::pinHash));
     co_await deleteSecureValue(m_store, lockKey(keys::pinSalt));
-    co_await m_preferences.setBool(lockKey(keys::pinLockEnabled), false);
+    co_await keys::pinLockEnabled.store(m_preferences, false);
     co_await dropEraseLimitWhenUnlocked();
 }
 
@@ -418,7 +419,7 @@ QCoro::Task<> PinService::removePassword()
 {
     co_await deleteSecureValue(m_store, lockKey(keys::passwordHash));
     co_await deleteSecureValue(m_store, lockKey(keys::passwordSalt));
-    co_await m_preferences.setBool(lockKey(keys::passwordLockEnabled), false);
+    co_await keys::passwordLockEnabled.store(m_preferences, false);
     co_await dropEraseLimitWhenUnlocked();
 }
 

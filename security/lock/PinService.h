@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -106,7 +108,7 @@ public:
     SecureStore& store() { return m_store; }
 
 private:
-    QCoro::Task<bool> isSet(const char* hashKey, const char* flagKey);
+    QCoro::Task<bool> isSet(const char* hashKey, BoolPreference flagKey);
     QCoro::Task<bool> verify(QString entry, const char* hashKey, const char* saltKey);
     QCoro::Task<bool> submit(QString entry, bool password);
     QCoro::Task<> dropEraseLimitWhenUnlocked();

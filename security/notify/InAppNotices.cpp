@@ -102,9 +102,9 @@ std::unique_ptr<NoticeTimers> makeQtNoticeTimers()
     return std::make_unique<in_app_notices::QtNoticeTimers>();
 }
 
-QString inAppNoticeSettingKey(NotificationEvent event)
+PreferenceKeyAt<bool> inAppNoticeSettingKey(NotificationEvent event)
 {
-    return QStringLiteral("in_app_notice_") + enumName(event);
+    return kInAppNoticeSettings.at(enumName(event));
 }
 
 bool eventNoticeDefault(NotificationEvent event)
@@ -116,7 +116,7 @@ QCoro::Task<bool> isInAppNoticesEnabled(PreferencesAccess& preferences)
 {
     std::optional<bool> on;
     try {
-        on = co_await preferences.readBool(QString::fromLatin1(kInAppNoticesEnabledKey));
+        on = kInAppNoticesEnabledKey.stored(preferences);
     } catch (...) {
     }
     co_return on.value_or(true);
@@ -126,7 +126,7 @@ QCoro::Task<bool> isEventNoticeEnabled(PreferencesAccess& preferences, Notificat
 {
     std::optional<bool> on;
     try {
-        on = co_await preferences.readBool(inAppNoticeSettingKey(event));
+        on = inAppNoticeSettingKey(event).stored(preferences);
     } catch (...) {
     }
     co_return on.value_or(eventNoticeDefault(event));

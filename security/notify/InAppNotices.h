@@ -7,6 +7,7 @@
 // five seconds unless it reports an error, and hovering holds its timer).
 
 #include "core/json/Json.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PipelineEnums.h"
 #include "security/notify/NotificationEnums.h"
 
@@ -43,8 +44,10 @@ struct InAppNoticeText {
     bool operator==(const InAppNoticeText&) const = default;
 };
 
-inline constexpr const char* kInAppNoticesEnabledKey = "in_app_notices_enabled";
-QString inAppNoticeSettingKey(NotificationEvent event);
+inline constexpr BoolPreference kInAppNoticesEnabledKey{"in_app_notices_enabled"};
+// Whether each event shows an in-app notice, by the event's name.
+inline constexpr BoolPreferences kInAppNoticeSettings{"in_app_notice_"};
+PreferenceKeyAt<bool> inAppNoticeSettingKey(NotificationEvent event);
 bool eventNoticeDefault(NotificationEvent event);
 // The switches with their defaults; an unreadable value counts as the default.
 QCoro::Task<bool> isInAppNoticesEnabled(PreferencesAccess& preferences);

@@ -198,7 +198,7 @@ QList<NotificationEndpoint> parseNotificationEndpoints(const QString& text)
 
 QCoro::Task<QList<NotificationEndpoint>> loadNotificationEndpoints(PreferencesAccess& preferences)
 {
-    const std::optional<QString> text = co_await preferences.readText(QString::fromLatin1(kNotificationEndpointsKey));
+    const std::optional<QString> text = kNotificationEndpointsKey.stored(preferences);
     co_return text ? parseNotificationEndpoints(*text) : QList<NotificationEndpoint>();
 }
 
@@ -207,8 +207,7 @@ QCoro::Task<> saveNotificationEndpoints(PreferencesAccess& preferences, QList<No
     Json list = Json::array();
     for (const NotificationEndpoint& e : endpoints)
         list.push_back(e.toJson());
-    co_await preferences.writeText(QString::fromLatin1(kNotificationEndpointsKey),
-                                   QString::fromUtf8(dumpJson(list, -1)));
+    co_await kNotificationEndpointsKey.store(preferences, QString::fromUtf8(dumpJson(list, -1)));
 }
 
 QCoro::Task<> addNotificationEndpoint(PreferencesAccess& preferences, NotificationEndpoint endpoint)

@@ -7,6 +7,7 @@
 // path redaction applied before details leave the machine.
 
 #include "core/json/Json.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PipelineEnums.h"
 #include "security/notify/NotificationEnums.h"
 
@@ -23,7 +24,7 @@ class SecureStore;
 
 namespace pel::security {
 
-inline constexpr const char* kNotificationEndpointsKey = "notification_endpoints";
+inline constexpr TextPreference kNotificationEndpointsKey{"notification_endpoints"};
 
 struct NotificationEndpoint {
     QString id;

@@ -46,7 +46,7 @@ InAppNoticesPanel::InAppNoticesPanel(PreferencesAccess& preferences, QWidget* pa
     connect(m_masterSwitch, &QAbstractButton::clicked, this, [this](bool on) {
         m_master = on;
         redraw();
-        m_preferences.setLater(QString::fromLatin1(kInAppNoticesEnabledKey), on);
+        kInAppNoticesEnabledKey.storeLater(m_preferences, on);
     });
     controls->addWidget(m_masterSwitch);
     auto* group = new QWidget(m_controls);
@@ -57,7 +57,7 @@ InAppNoticesPanel::InAppNoticesPanel(PreferencesAccess& preferences, QWidget* pa
         box->setObjectName(QStringLiteral("notice_") + enumName(event));
         connect(box, &QCheckBox::clicked, this, [this, event](bool on) {
             m_events[event] = on;
-            m_preferences.setLater(inAppNoticeSettingKey(event), on);
+            inAppNoticeSettingKey(event).storeLater(m_preferences, on);
         });
         flow->addWidget(box);
         m_boxes.insert(event, box);

@@ -2,6 +2,7 @@
 #include "security/ui/SecuritySettingsScreen.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
@@ -35,11 +36,11 @@ QString pk(const char* key)
     return QString::fromLatin1(key);
 }
 
-const QString kAutoPurge = QStringLiteral("vtb_auto_purge_enabled");
-const QString kAutoPurgeDays = QStringLiteral("vtb_auto_purge_days");
-const QString kAutoSnapshot = VestibraSettings::autoSnapshotEnabled.name();
-const QString kIntegritySchedule = QStringLiteral("vtb_integrity_scan_schedule");
-const QString kBackupMade = QStringLiteral("backup_before_lock_done");
+constexpr BoolPreference kAutoPurge{"vtb_auto_purge_enabled"};
+constexpr IntPreference kAutoPurgeDays{"vtb_auto_purge_days"};
+constexpr auto kAutoSnapshot = VestibraSettings::autoSnapshotEnabled;
+constexpr TextPreference kIntegritySchedule{"vtb_integrity_scan_schedule"};
+constexpr BoolPreference kBackupMade{"backup_before_lock_done"};
 
 QLabel* text(const QString& t, QWidget* parent, TextTone tone = TextTone::Secondary, double pt = 10)
 {
@@ -526,13 +527,13 @@ QCoro::Task<> SecuritySettingsScreen::load()
     SecurityPageState s;
     s.pinSet = co_await pins.isPinSet();
     s.passwordSet = co_await pins.isPasswordSet();
-    s.biometricEnabled = prefs.getBool(pk(keys::biometricLockEnabled)).value_or(false);
+    s.biometricEnabled = keys::biometricLockEnabled.stored(prefs).value_or(false);
     if (m_deps.biometrics)
         s.biometricAvailable = co_await m_deps.biometrics->isAvailable();
     s.sessionMinutes = pins.sessionTimeoutMinutes();
-    s.backupMade = prefs.getBool(kBackupMade).value_or(false);
-    s.lockOnMinimize = prefs.getBool(pk(keys::lockOnMinimize)).value_or(true);
-    s.lockDelaySeconds = int(prefs.getInt(pk(keys::lockOnMinimizeDelaySeconds)).value_or(0));
+    s.backupMade = kBackupMade.stored(prefs).value_or(false);
+    s.lockOnMinimize = keys::lockOnMinimize.stored(prefs).value_or(true);
+    s.lockDelaySeconds = int(keys::lockOnMinimizeDelaySeconds.stored(prefs).value_or(0));
     try {
         const std::optional<QString> del = co_await readSecureValue(pins.store(), pk(keys::requirePinForDelete));
         const std::optional<QString> admin = co_await readSecureValue(pins.store(), pk(keys::requirePinForAdmin));
@@ -542,10 +543,10 @@ QCoro::Task<> SecuritySettingsScreen::load()
         logLine(QStringLiteral("security_settings"),
                 QStringLiteral("could not read the require-PIN flags: ") + QString::fromUtf8(e.what()));
     }
-    s.autoPurge = prefs.getBool(kAutoPurge).value_or(false);
-    s.autoPurgeDays = int(prefs.getInt(kAutoPurgeDays).value_or(30));
-    s.autoSnapshot = prefs.getBool(kAutoSnapshot).value_or(true);
-    s.integritySchedule = prefs.getString(kIntegritySchedule).value_or(QStringLiteral("manual"));
+    s.autoPurge = kAutoPurge.stored(prefs).value_or(false);
+    s.autoPurgeDays = int(kAutoPurgeDays.stored(prefs).value_or(30));
+    s.autoSnapshot = kAutoSnapshot.stored(prefs).value_or(true);
+    s.integritySchedule = kIntegritySchedule.stored(prefs).value_or(QStringLiteral("manual"));
     if (!self)
         co_return;
     m_state = s;
@@ -560,8 +561,8 @@ QCoro::Task<> SecuritySettingsScreen::save()
     const SecurityPageState s = m_state;
     PreferencesAccess& prefs = *m_deps.preferences;
     SecureStore& store = m_deps.pins->store();
-    co_await prefs.setBool(pk(keys::lockOnMinimize), s.lockOnMinimize);
-    co_await prefs.set(pk(keys::lockOnMinimizeDelaySeconds), qint64(s.lockDelaySeconds));
+    co_await keys::lockOnMinimize.store(prefs, s.lockOnMinimize);
+    co_await keys::lockOnMinimizeDelaySeconds.store(prefs, qint64(s.lockDelaySeconds));
     const bool lock = s.lockSet();
     co_await writeSecureValue(store, pk(keys::requirePinForDelete),
                               s.requireForDelete && lock ? QStringLiteral("true") : QStringLiteral("false"));
@@ -570,11 +571,11 @@ QCoro::Task<> SecuritySettingsScreen::save()
                                   s.requireForAdmin ? QStringLiteral("true") : QStringLiteral("false"));
     else
         co_await deleteSecureValue(store, pk(keys::requirePinForAdmin));
-    co_await prefs.setBool(kAutoPurge, s.autoPurge);
-    co_await prefs.set(kAutoPurgeDays, qint64(s.autoPurgeDays));
-    co_await prefs.setBool(kAutoSnapshot, s.autoSnapshot);
-    co_await prefs.setString(kIntegritySchedule, s.integritySchedule);
-    co_await prefs.set(pk(keys::sessionTimeoutMinutes), qint64(std::clamp(s.sessionMinutes, 0, 60)));
+    co_await kAutoPurge.store(prefs, s.autoPurge);
+    co_await kAutoPurgeDays.store(prefs, qint64(s.autoPurgeDays));
+    co_await kAutoSnapshot.store(prefs, s.autoSnapshot);
+    co_await kIntegritySchedule.store(prefs, s.integritySchedule);
+    co_await keys::sessionTimeoutMinutes.store(prefs, qint64(std::clamp(s.sessionMinutes, 0, 60)));
 }
 
 QCoro::Task<bool> SecuritySettingsScreen::confirmLockBeforeChange(std::optional<QString> warning)
@@ -655,7 +656,7 @@ QCoro::Task<> SecuritySettingsScreen::setRequireForAdmin(bool on)
 QCoro::Task<> SecuritySettingsScreen::setLockOnMinimize(bool on)
 {
     std::function<void(SecurityPageState&)> apply = [on](SecurityPageState& s) { s.lockOnMinimize = on; };
-    co_await guardedChange(std::move(apply), pk(keys::lockOnMinimize), Json(on), !on,
+    co_await guardedChange(std::move(apply), keys::lockOnMinimize.name(), Json(on), !on,
                            QStringLiteral("Turning this off means PEL opens without your PIN or password after it has "
                                           "been minimized."));
 }
@@ -665,7 +666,7 @@ QCoro::Task<> SecuritySettingsScreen::chooseLockDelay(int seconds)
     if (seconds == m_state.lockDelaySeconds)
         co_return;
     std::function<void(SecurityPageState&)> apply = [seconds](SecurityPageState& s) { s.lockDelaySeconds = seconds; };
-    co_await guardedChange(std::move(apply), pk(keys::lockOnMinimizeDelaySeconds), Json(seconds),
+    co_await guardedChange(std::move(apply), keys::lockOnMinimizeDelaySeconds.name(), Json(seconds),
                            seconds > m_state.lockDelaySeconds,
                            QStringLiteral("A longer wait means PEL stays unlocked for longer after it is minimized."));
 }
@@ -675,7 +676,7 @@ QCoro::Task<> SecuritySettingsScreen::chooseSessionMinutes(int minutes)
     if (minutes == m_state.sessionMinutes)
         co_return;
     std::function<void(SecurityPageState&)> apply = [minutes](SecurityPageState& s) { s.sessionMinutes = minutes; };
-    co_await guardedChange(std::move(apply), pk(keys::sessionTimeoutMinutes), Json(minutes),
+    co_await guardedChange(std::move(apply), keys::sessionTimeoutMinutes.name(), Json(minutes),
                            minutes > m_state.sessionMinutes,
                            QStringLiteral("A longer window means protected actions ask for your PIN or password less "
                                           "often."));
@@ -737,7 +738,7 @@ QCoro::Task<> SecuritySettingsScreen::switchBiometric(bool on)
 {
     QPointer<SecuritySettingsScreen> self(this);
     if (!on) {
-        co_await m_deps.preferences->setBool(pk(keys::biometricLockEnabled), false);
+        co_await keys::biometricLockEnabled.store(*m_deps.preferences, false);
         if (!self)
             co_return;
         m_state.biometricEnabled = false;
@@ -756,7 +757,7 @@ QCoro::Task<> SecuritySettingsScreen::switchBiometric(bool on)
         ok = co_await m_deps.biometrics->authenticate(QStringLiteral("Enable biometric unlock for Pelorin"));
     if (!self || !ok)
         co_return;
-    co_await m_deps.preferences->setBool(pk(keys::biometricLockEnabled), true);
+    co_await keys::biometricLockEnabled.store(*m_deps.preferences, true);
     if (!self)
         co_return;
     m_state.biometricEnabled = true;

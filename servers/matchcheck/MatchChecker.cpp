@@ -2,6 +2,7 @@
 #include "servers/matchcheck/MatchChecker.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/types/PelError.h"
 #include "core/work/BackgroundJobGate.h"
@@ -23,9 +24,9 @@ namespace pel::matchcheck {
 namespace {
 
 const QString kLog = QStringLiteral("MatchChecker");
-const QString kLastScanAt = QStringLiteral("match_checker_last_scan_at");
-const QString kLastScanItems = QStringLiteral("match_checker_last_scan_server_items");
-const QString kLastScanMatched = QStringLiteral("match_checker_last_scan_matched_local");
+constexpr IntPreference kLastScanAt{"match_checker_last_scan_at"};
+constexpr IntPreference kLastScanItems{"match_checker_last_scan_server_items"};
+constexpr IntPreference kLastScanMatched{"match_checker_last_scan_matched_local"};
 
 }  // namespace
 
@@ -70,11 +71,11 @@ void MatchChecker::restoreLastScanStats()
 {
     if (!m_links.preferences)
         return;
-    const std::optional<qint64> at = m_links.preferences->getInt(kLastScanAt);
+    const std::optional<qint64> at = kLastScanAt.stored(*m_links.preferences);
     if (!at)
         return;
-    const int items = int(m_links.preferences->getInt(kLastScanItems).value_or(0));
-    const int matched = int(m_links.preferences->getInt(kLastScanMatched).value_or(0));
+    const int items = int(kLastScanItems.stored(*m_links.preferences).value_or(0));
+    const int matched = int(kLastScanMatched.stored(*m_links.preferences).value_or(0));
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(*at);
     publish([&](BackgroundTaskState& s) {
         s.lastScanAt = when;
@@ -479,9 +480,9 @@ QCoro::Task<AuditRunResult> MatchChecker::scanAgainstLibrary()
         if (clean && m_links.preferences) {
             PreferencesAccess* preferences = m_links.preferences;
             try {
-                co_await preferences->set(kLastScanAt, PreferenceValue(at.toMSecsSinceEpoch()));
-                co_await preferences->set(kLastScanItems, PreferenceValue(qint64(items)));
-                co_await preferences->set(kLastScanMatched, PreferenceValue(qint64(matched)));
+                co_await kLastScanAt.store(*preferences, at.toMSecsSinceEpoch());
+                co_await kLastScanItems.store(*preferences, qint64(items));
+                co_await kLastScanMatched.store(*preferences, qint64(matched));
             } catch (const std::exception& e) {
                 logLine(kLog, QStringLiteral("saving the scan statistics failed: ") + errorText(e));
             }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "servers/ui/ServerIntegrationsPage.h"
 #include "servers/ui/ServerTypeTexts.h"
 
@@ -29,8 +30,8 @@
 namespace pel::servers {
 
 namespace {
-const QString kAutoSyncEnabled = QStringLiteral("playlist_auto_sync_enabled");
-const QString kAutoSyncHours = QStringLiteral("playlist_auto_sync_interval_hours");
+constexpr BoolPreference kAutoSyncEnabled{"playlist_auto_sync_enabled"};
+constexpr IntPreference kAutoSyncHours{"playlist_auto_sync_interval_hours"};
 
 QString urlExample(const QString& type)
 {
@@ -188,8 +189,8 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
                                             "is on, and a playlist that has a server but was never pushed is created "
                                             "there."),
                              9, TextTone::Muted, sync));
-    const qint64 hours = m_links.preferences ? m_links.preferences->getInt(kAutoSyncHours).value_or(24) : qint64(24);
-    const bool enabled = m_links.preferences && m_links.preferences->getBool(kAutoSyncEnabled).value_or(false);
+    const qint64 hours = m_links.preferences ? kAutoSyncHours.stored(*m_links.preferences).value_or(24) : qint64(24);
+    const bool enabled = m_links.preferences && kAutoSyncEnabled.stored(*m_links.preferences).value_or(false);
     m_interval = new ChoiceBox(
         {{1, QStringLiteral("Every hour"), {}, true},
          {6, QStringLiteral("Every 6 hours"), {}, true},
@@ -518,7 +519,7 @@ QCoro::Task<> ServerIntegrationsPage::setPlaylistAutoSyncEnabled(bool on)
     if (!m_links.preferences)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    co_await m_links.preferences->setBool(kAutoSyncEnabled, on);
+    co_await kAutoSyncEnabled.store(*m_links.preferences, on);
     if (!*alive)
         co_return;
     m_autoSync->setChecked(on);
@@ -530,7 +531,7 @@ QCoro::Task<> ServerIntegrationsPage::setPlaylistAutoSyncIntervalHours(int hours
     if (!m_links.preferences)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    co_await m_links.preferences->set(kAutoSyncHours, PreferenceValue(qint64(hours)));
+    co_await kAutoSyncHours.store(*m_links.preferences, qint64(hours));
     if (*alive)
         m_interval->setSelectedValue(hours);
 }

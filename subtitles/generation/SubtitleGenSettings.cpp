@@ -5,9 +5,9 @@ namespace pel {
 
 namespace {
 
-std::optional<QString> nonEmptyText(const PreferencesAccess& preferences, const QString& key)
+std::optional<QString> nonEmptyText(const PreferencesAccess& preferences, const TextPreference& key)
 {
-    std::optional<QString> text = preferences.getString(key);
+    std::optional<QString> text = key.stored(preferences);
     if (text && text->isEmpty())
         return std::nullopt;
     return text;
@@ -66,17 +66,17 @@ SubtitleGenSettings SubtitleGenSettings::fromPrefs(const PreferencesAccess& pref
     s.defaultModelProfileId = nonEmptyText(preferences, tessalykeys::defaultModel);
     s.lastUsedModelProfileId = nonEmptyText(preferences, tessalykeys::lastUsedModel);
     s.defaultAudioLanguage = nonEmptyText(preferences, tessalykeys::defaultLanguage);
-    s.runMode = preferences.getString(tessalykeys::runMode) == QStringLiteral("sequential") ? TessalyRunMode::sequential
-                                                                                            : TessalyRunMode::parallel;
-    s.translateToEnglish = preferences.getBool(tessalykeys::translate).value_or(false);
-    const std::optional<QString> pace = preferences.getString(tessalykeys::pace);
+    s.runMode = tessalykeys::runMode.stored(preferences) == QStringLiteral("sequential") ? TessalyRunMode::sequential
+                                                                                         : TessalyRunMode::parallel;
+    s.translateToEnglish = tessalykeys::translate.stored(preferences).value_or(false);
+    const std::optional<QString> pace = tessalykeys::pace.stored(preferences);
     for (SubtitlePace candidate : {SubtitlePace::relaxed, SubtitlePace::standard, SubtitlePace::quick})
         if (pace == paceName(candidate)) {
             s.pace = candidate;
             break;
         }
-    s.holdThroughSilence = preferences.getBool(tessalykeys::holdThroughSilence).value_or(true);
-    s.filesAtOnce = normaliseFilesAtOnce(preferences.getInt(tessalykeys::filesAtOnce));
+    s.holdThroughSilence = tessalykeys::holdThroughSilence.stored(preferences).value_or(true);
+    s.filesAtOnce = normaliseFilesAtOnce(tessalykeys::filesAtOnce.stored(preferences));
     return s;
 }
 
@@ -111,14 +111,14 @@ QString requestLanguageLabel(bool translateToEnglish, const std::optional<QStrin
 QCoro::Task<> rememberLastUsedProfile(PreferencesAccess& preferences, std::optional<QString> profileId)
 {
     if (profileId && !profileId->isEmpty())
-        co_await preferences.set(tessalykeys::lastUsedModel, *profileId);
+        co_await tessalykeys::lastUsedModel.store(preferences, *profileId);
     else
-        co_await preferences.remove(tessalykeys::lastUsedModel);
+        co_await tessalykeys::lastUsedModel.remove(preferences);
 }
 
 QCoro::Task<> saveFilesAtOnce(PreferencesAccess& preferences, qint64 value)
 {
-    co_await preferences.set(tessalykeys::filesAtOnce, qint64(normaliseFilesAtOnce(value)));
+    co_await tessalykeys::filesAtOnce.store(preferences, qint64(normaliseFilesAtOnce(value)));
 }
 
 }  // namespace pel

@@ -5,6 +5,7 @@
 // afresh on every use so that a change on the settings page holds for the
 // next read; the cue timing each pace stands for; the audio languages offered.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/types/SubtitleEnums.h"
 #include "subtitles/generation/GenerationEnums.h"
@@ -20,14 +21,14 @@
 namespace pel {
 
 namespace tessalykeys {
-inline const QString defaultModel = QStringLiteral("tessaly_default_model_profile_id");
-inline const QString lastUsedModel = QStringLiteral("tessaly_last_used_model_profile_id");
-inline const QString defaultLanguage = QStringLiteral("tessaly_default_audio_language");
-inline const QString runMode = QStringLiteral("tessaly_default_run_mode");
-inline const QString translate = QStringLiteral("tessaly_translate_to_english");
-inline const QString pace = QStringLiteral("tessaly_subtitle_pace");
-inline const QString holdThroughSilence = QStringLiteral("tessaly_hold_through_silence");
-inline const QString filesAtOnce = QStringLiteral("tessaly_files_at_once");
+inline constexpr TextPreference defaultModel{"tessaly_default_model_profile_id"};
+inline constexpr TextPreference lastUsedModel{"tessaly_last_used_model_profile_id"};
+inline constexpr TextPreference defaultLanguage{"tessaly_default_audio_language"};
+inline constexpr TextPreference runMode{"tessaly_default_run_mode"};
+inline constexpr BoolPreference translate{"tessaly_translate_to_english"};
+inline constexpr TextPreference pace{"tessaly_subtitle_pace"};
+inline constexpr BoolPreference holdThroughSilence{"tessaly_hold_through_silence"};
+inline constexpr IntPreference filesAtOnce{"tessaly_files_at_once"};
 }  // namespace tessalykeys
 
 QString runModeName(TessalyRunMode mode);

@@ -94,17 +94,17 @@ QCoro::Task<QString> InstalledModels::installedPathPublic(ModelProfile profile)
 
 std::optional<QString> DefaultAsrModel::value() const
 {
-    return m_preferences ? m_preferences->getString(kKey) : std::nullopt;
+    return m_preferences ? kKey.stored(*m_preferences) : std::nullopt;
 }
 
 QCoro::Task<> DefaultAsrModel::set(QString profileId)
 {
-    co_await m_preferences->setString(kKey, profileId);
+    co_await kKey.store(*m_preferences, profileId);
 }
 
 QCoro::Task<> DefaultAsrModel::clear()
 {
-    co_await m_preferences->remove(kKey);
+    co_await kKey.remove(*m_preferences);
 }
 
 QCoro::Task<GenerationReadiness> generationReadiness(InstalledModels* installed, PreferencesAccess* preferences,

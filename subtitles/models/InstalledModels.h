@@ -7,6 +7,7 @@
 // the digest was checked before the file reached its final name.
 
 #include "core/json/Json.h"
+#include "core/settings/PreferenceKey.h"
 #include "library/probe/ToolPaths.h"
 #include "subtitles/models/CuratedModels.h"
 
@@ -59,7 +60,7 @@ private:
 // The default speech model, kept under `asr_default_model`.
 class DefaultAsrModel {
 public:
-    static inline const QString kKey = QStringLiteral("asr_default_model");
+    static constexpr TextPreference kKey{"asr_default_model"};
     explicit DefaultAsrModel(PreferencesAccess* preferences) : m_preferences(preferences) {}
     std::optional<QString> value() const;
     QCoro::Task<> set(QString profileId);

@@ -11,9 +11,9 @@ bool needsTermsAcceptance(const ModelProfile& profile)
     return profile.license == QLatin1String("gemma-terms");
 }
 
-QString modelTermsKey(const QString& licence)
+PreferenceKeyAt<bool> modelTermsKey(const QString& licence)
 {
-    return QStringLiteral("ai_terms_accepted_") + licence;
+    return kModelTermsAccepted.at(licence);
 }
 
 QString modelTermsName(const QString& licence)
@@ -25,12 +25,12 @@ bool modelTermsAccepted(const PreferencesAccess& preferences, const ModelProfile
 {
     if (!needsTermsAcceptance(profile))
         return true;
-    return preferences.getBool(modelTermsKey(profile.license)).value_or(false);
+    return modelTermsKey(profile.license).stored(preferences).value_or(false);
 }
 
 QCoro::Task<> recordModelTermsAccepted(PreferencesAccess* preferences, QString licence)
 {
-    co_await preferences->setBool(modelTermsKey(licence), true);
+    co_await modelTermsKey(licence).store(*preferences, true);
 }
 
 }  // namespace pel

@@ -4,6 +4,7 @@
 // Models published under their authors' own terms download only after the
 // user agreed to them, once per licence ("ai_terms_accepted_<licence>").
 
+#include "core/settings/PreferenceKey.h"
 #include "subtitles/models/CuratedModels.h"
 
 #include <QCoro/QCoroTask>
@@ -14,7 +15,8 @@ namespace pel {
 class PreferencesAccess;
 
 bool needsTermsAcceptance(const ModelProfile& profile);
-QString modelTermsKey(const QString& licence);
+inline constexpr BoolPreferences kModelTermsAccepted{"ai_terms_accepted_"};
+PreferenceKeyAt<bool> modelTermsKey(const QString& licence);
 // "Gemma Terms of Use" for "gemma-terms", else the identifier.
 QString modelTermsName(const QString& licence);
 bool modelTermsAccepted(const PreferencesAccess& preferences, const ModelProfile& profile);

@@ -465,11 +465,11 @@ QString subtitleSyncEmptyReason(qint64 onsetCount, qint64 cueCount)
         .arg(cueCount);
 }
 
-QString audioSyncCacheKey(const QString& videoPath, const QString& subtitlePath)
+PreferenceKeyAt<QString> audioSyncCacheKey(const QString& videoPath, const QString& subtitlePath)
 {
     const QByteArray digest =
         QCryptographicHash::hash((videoPath + u':' + subtitlePath).toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("subtitle_audio_sync_cache_v1__") + QString::fromLatin1(digest);
+    return kAudioSyncCache.at(QString::fromLatin1(digest));
 }
 
 }  // namespace pel

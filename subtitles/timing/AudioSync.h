@@ -6,6 +6,7 @@
 // drift scan in windows and a vote of four parts of the file. Pure and
 // re-entrant; every decision is written to the analysis's own log.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/SubtitleEnums.h"
 #include "subtitles/timing/TimingEnums.h"
 #include "core/types/ValueTypes.h"
@@ -91,6 +92,8 @@ QList<DriftSegment> wholeFileDriftSegment(const QList<DriftSegment>& segments, d
                                           double maxTime);
 bool overrunAgreesWithOffset(double overrun, double offset);
 QString subtitleSyncEmptyReason(qint64 onsetCount, qint64 cueCount);
-QString audioSyncCacheKey(const QString& videoPath, const QString& subtitlePath);
+// The last check of each video and subtitle pair, by a digest of their paths.
+inline constexpr TextPreferences kAudioSyncCache{"subtitle_audio_sync_cache_v1__"};
+PreferenceKeyAt<QString> audioSyncCacheKey(const QString& videoPath, const QString& subtitlePath);
 
 }  // namespace pel

@@ -211,7 +211,7 @@ QCoro::Task<qint64> SubtitleTrackRecordService::recordOffsetChange(SubtitleBacku
 
 QCoro::Task<> forgetSyncResult(PreferencesAccess& preferences, QString subtitlePath, QString videoPath)
 {
-    co_await preferences.remove(audioSyncCacheKey(videoPath, subtitlePath));
+    co_await audioSyncCacheKey(videoPath, subtitlePath).remove(preferences);
 }
 
 QCoro::Task<SubtitleOffsetOutcome> applySubtitleOffset(db::AppDatabase& database, PreferencesAccess* preferences,

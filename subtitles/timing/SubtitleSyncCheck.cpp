@@ -218,13 +218,13 @@ QCoro::Task<> storeSyncResult(PreferencesAccess& preferences, AudioSyncResult r)
         j["videoFileSize"] = Json();
         j["videoMtime"] = Json();
     }
-    co_await preferences.set(audioSyncCacheKey(r.videoPath, r.subtitlePath), QString::fromStdString(j.dump()));
+    co_await audioSyncCacheKey(r.videoPath, r.subtitlePath).store(preferences, QString::fromStdString(j.dump()));
 }
 
 std::optional<AudioSyncResult> loadStoredSyncResult(const PreferencesAccess& preferences, const QString& subtitlePath,
                                                     const QString& videoPath)
 {
-    const std::optional<QString> text = preferences.getString(audioSyncCacheKey(videoPath, subtitlePath));
+    const std::optional<QString> text = audioSyncCacheKey(videoPath, subtitlePath).stored(preferences);
     if (!text || text->isEmpty())
         return std::nullopt;
     try {

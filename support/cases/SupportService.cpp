@@ -262,7 +262,7 @@ QList<SupportCase> SupportService::readCachedCases() const
     if (!m_deps.preferences)
         return out;
     try {
-        const std::optional<QString> text = m_deps.preferences->getString(kCasesKey);
+        const std::optional<QString> text = kCasesKey.stored(*m_deps.preferences);
         if (!text)
             return out;
         const std::optional<Json> parsed = parseJson(*text);
@@ -284,7 +284,7 @@ void SupportService::writeCachedCases(const QList<SupportCase>& cases)
     Json array = Json::array();
     for (const SupportCase& c : cases)
         array.push_back(c.toJson());
-    m_deps.preferences->setLater(kCasesKey, QString::fromUtf8(dumpJson(array, -1)));
+    kCasesKey.storeLater(*m_deps.preferences, QString::fromUtf8(dumpJson(array, -1)));
 }
 
 QHash<QString, qint64> SupportService::readSeenMarkers() const
@@ -292,7 +292,7 @@ QHash<QString, qint64> SupportService::readSeenMarkers() const
     QHash<QString, qint64> out;
     if (!m_deps.preferences)
         return out;
-    const std::optional<QString> text = m_deps.preferences->getString(kSeenKey);
+    const std::optional<QString> text = kSeenKey.stored(*m_deps.preferences);
     if (!text)
         return out;
     const std::optional<Json> parsed = parseJson(*text);
@@ -318,7 +318,7 @@ void SupportService::markCaseSeen(const QString& caseId)
         Json object = Json::object();
         for (auto it = markers.cbegin(); it != markers.cend(); ++it)
             object[toJsonString(it.key())] = it.value();
-        m_deps.preferences->setLater(kSeenKey, QString::fromUtf8(dumpJson(object, -1)));
+        kSeenKey.storeLater(*m_deps.preferences, QString::fromUtf8(dumpJson(object, -1)));
         return;
     }
 }

@@ -6,6 +6,7 @@
 // the preferences so the support screen works offline, and the count of cases
 // with a reply the user has not seen feeds the top bar's badge.
 
+#include "core/settings/PreferenceKey.h"
 #include "support/cases/SupportCase.h"
 
 #include <QCoro/QCoroTask>
@@ -38,8 +39,8 @@ class SupportService : public QObject {
     Q_OBJECT
 public:
     static inline const QString kAnonIdKey = QStringLiteral("pel_support_anon_id");
-    static inline const QString kCasesKey = QStringLiteral("pel_support_cases_cache");
-    static inline const QString kSeenKey = QStringLiteral("pel_support_seen_v1");
+    static inline constexpr TextPreference kCasesKey{"pel_support_cases_cache"};
+    static inline constexpr TextPreference kSeenKey{"pel_support_seen_v1"};
 
     explicit SupportService(SupportServiceDeps deps, QObject* parent = nullptr);
     ~SupportService() override;

@@ -135,9 +135,9 @@ void writeKeptVersionRecord(const QString& keptFolder, const QString& key, const
         throw PelError(QStringLiteral("could not write ") + out.fileName() + QStringLiteral(": ") + out.errorString());
 }
 
-QString blockedVersionKey(const QString& key)
+PreferenceKeyAt<QString> blockedVersionKey(const QString& key)
 {
-    return QStringLiteral("pel_binary_blocked_") + key;
+    return kBlockedVersions.at(key);
 }
 
 bool isBlockedVersion(const QString& offered, const std::optional<QString>& blocked)
@@ -308,7 +308,7 @@ QMap<QString, QString> BinaryUpdate::readBlockedVersions(const BinariesManifest&
         return out;
     try {
         for (const auto& [key, component] : manifest.binaries) {
-            const std::optional<QString> value = m_options.preferences->getString(blockedVersionKey(key));
+            const std::optional<QString> value = blockedVersionKey(key).stored(*m_options.preferences);
             if (value && !value->isEmpty())
                 out.insert(key, *value);
         }
@@ -323,7 +323,7 @@ bool BinaryUpdate::autoUpdateEnabled() const
     if (!m_options.preferences)
         return true;
     try {
-        return m_options.preferences->getBool(kAutoUpdateKey).value_or(true);
+        return kAutoUpdateKey.stored(*m_options.preferences).value_or(true);
     } catch (const std::exception&) {
         return true;
     }

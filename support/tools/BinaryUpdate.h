@@ -6,6 +6,7 @@
 // the signed entry, sets the replaced files aside so the user can go back,
 // and records which version of each tool is installed.
 
+#include "core/settings/PreferenceKey.h"
 #include "support/tools/BinaryManifest.h"
 
 #include <QCoro/QCoroTask>
@@ -30,7 +31,7 @@ class PreferencesAccess;
 
 inline constexpr qint64 kToolDownloadCap = 1258291200;
 inline const QString kInstalledRecordName = QStringLiteral("pel-binaries-installed.json");
-inline const QString kAutoUpdateKey = QStringLiteral("pel_binary_autoupdate_enabled");
+inline constexpr BoolPreference kAutoUpdateKey{"pel_binary_autoupdate_enabled"};
 
 struct PendingToolUpdate {
     QString key;
@@ -53,7 +54,9 @@ QString versionFolderName(const QString& version);
 // Writes "kept.json" into a kept-version folder; throws when it cannot.
 void writeKeptVersionRecord(const QString& keptFolder, const QString& key, const QString& version,
                             const QHash<QString, QString>& hashes, const QDateTime& now);
-QString blockedVersionKey(const QString& key);
+// The version a tool switch set aside, by the tool's key.
+inline constexpr TextPreferences kBlockedVersions{"pel_binary_blocked_"};
+PreferenceKeyAt<QString> blockedVersionKey(const QString& key);
 bool isBlockedVersion(const QString& offered, const std::optional<QString>& blocked);
 // Newer, not blocked offers with a Linux build, in manifest order.
 QList<PendingToolUpdate> selectPendingUpdates(const BinariesManifest& manifest, const InstalledToolVersions& record,

@@ -383,14 +383,14 @@ bool BundledTools::recordBlockedVersion(const QString& key, const QString& repla
     bool forward = isNewerVersion(putInPlace, replaced);
     try {
         const std::optional<QString> blocked =
-            m_preferences ? m_preferences->getString(blockedVersionKey(key)) : std::nullopt;
+            m_preferences ? blockedVersionKey(key).stored(*m_preferences) : std::nullopt;
         if (isBlockedVersion(putInPlace, blocked))
             forward = true;
         if (m_preferences) {
             if (forward)
-                m_preferences->removeLater(blockedVersionKey(key));
+                blockedVersionKey(key).removeLater(*m_preferences);
             else
-                m_preferences->setLater(blockedVersionKey(key), replaced);
+                blockedVersionKey(key).storeLater(*m_preferences, replaced);
         }
     } catch (const std::exception& e) {
         bundledLog(QStringLiteral("could not record the blocked version: ") + errorText(e));

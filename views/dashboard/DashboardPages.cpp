@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/dashboard/DashboardPages.h"
 
+#include "core/settings/PreferenceKey.h"
 #include "views/dashboard/DashboardSettings.h"
 #include "core/log/Log.h"
 #include "core/settings/PreferencesAccess.h"
@@ -21,10 +22,10 @@ using dashboard_pages_detail::OneTimeAddition;
 
 namespace {
 
-const QString kPagesV2 = QStringLiteral("dashboard_pages_v2");
-const QString kPagesV1 = QStringLiteral("dashboard_pages_v1");
-const QString kActivePage = DashboardSettings::activePageId.name();
-const QString kServerRelocated = QStringLiteral("dashboard_server_relocated_v1");
+constexpr TextPreference kPagesV2{"dashboard_pages_v2"};
+constexpr TextPreference kPagesV1{"dashboard_pages_v1"};
+constexpr auto kActivePage = DashboardSettings::activePageId;
+constexpr BoolPreference kServerRelocated{"dashboard_server_relocated_v1"};
 const char* const kSchema = "pel-dashboard-layout";
 
 const OneTimeAddition kOneTimeAdditions[] = {
@@ -267,27 +268,29 @@ QString DashboardPagesService::encodePages(const QList<DashboardPage>& pages)
 
 QCoro::Task<> DashboardPagesService::savePages(QList<DashboardPage> pages)
 {
-    co_await m_prefs.set(kPagesV2, encodePages(pages));
+    co_await kPagesV2.store(m_prefs, encodePages(pages));
 }
 
 QCoro::Task<> DashboardPagesService::saveActivePageId(QString id)
 {
-    co_await m_prefs.set(kActivePage, id);
+    co_await kActivePage.store(m_prefs, id);
 }
 
 QCoro::Task<> DashboardPagesService::resetToDefaults()
 {
-    for (const QString& key : {kPagesV2, kPagesV1, kActivePage, kServerRelocated})
-        co_await m_prefs.remove(key);
+    co_await kPagesV2.remove(m_prefs);
+    co_await kPagesV1.remove(m_prefs);
+    co_await kActivePage.remove(m_prefs);
+    co_await kServerRelocated.remove(m_prefs);
 }
 
 QCoro::Task<QList<DashboardPage>> DashboardPagesService::loadPages()
 {
     QList<DashboardPage> pages;
-    if (const QString v2 = m_prefs.getString(kPagesV2).value_or(QString()); !v2.isEmpty())
+    if (const QString v2 = kPagesV2.stored(m_prefs).value_or(QString()); !v2.isEmpty())
         pages = decodePages(v2).value_or(QList<DashboardPage>());
     if (pages.isEmpty()) {
-        if (const QString v1 = m_prefs.getString(kPagesV1).value_or(QString()); !v1.isEmpty()) {
+        if (const QString v1 = kPagesV1.stored(m_prefs).value_or(QString()); !v1.isEmpty()) {
             pages = migrateV1Pages(v1).value_or(QList<DashboardPage>());
             if (!pages.isEmpty())
                 co_await savePages(pages);
@@ -313,8 +316,8 @@ QCoro::Task<QList<DashboardPage>> DashboardPagesService::loadPages()
 
     changed = false;
     for (const OneTimeAddition& row : kOneTimeAdditions) {
-        const QString flag = QString::fromLatin1(row.flag);
-        if (m_prefs.getBool(flag).value_or(false))
+        const BoolPreference flag(row.flag);
+        if (flag.stored(m_prefs).value_or(false))
             continue;
         const QString section = QString::fromLatin1(row.sectionId);
         for (DashboardPage& p : pages) {
@@ -323,12 +326,12 @@ QCoro::Task<QList<DashboardPage>> DashboardPagesService::loadPages()
             p.cards.insert(sectionInsertIndex(p, section), sectionCard(section));
             changed = true;
         }
-        co_await m_prefs.set(flag, true);
+        co_await flag.store(m_prefs, true);
     }
     if (changed)
         co_await savePages(pages);
 
-    if (!m_prefs.getBool(kServerRelocated).value_or(false)) {
+    if (!kServerRelocated.stored(m_prefs).value_or(false)) {
         bool removed = false;
         for (DashboardPage& p : pages) {
             if (p.id == QLatin1String("servers"))
@@ -339,7 +342,7 @@ QCoro::Task<QList<DashboardPage>> DashboardPagesService::loadPages()
         }
         if (removed)
             co_await savePages(pages);
-        co_await m_prefs.set(kServerRelocated, true);
+        co_await kServerRelocated.store(m_prefs, true);
     }
     co_return pages;
 }

@@ -2,6 +2,7 @@
 #include "views/dashboard/LibraryHistory.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -80,6 +81,8 @@ QList<DatedFile> library_history_detail::readFileDates(QList<DatedFile> files, c
 }
 
 namespace {
+
+constexpr IntPreference kDateBackfillKey{"vtb_last_date_backfill_ms"};
 
 QCoro::Task<QList<DatedFile>> undatedRows(AppDatabase& db, Table table)
 {
@@ -245,8 +248,7 @@ QCoro::Task<> LibraryHistory::maybeTakeDaily()
 
 QCoro::Task<int> LibraryHistory::backfillFileDates(bool force)
 {
-    if (!runOncePerDay(m_setup.preferences, QStringLiteral("vtb_last_date_backfill_ms"), force,
-                       now().toMSecsSinceEpoch()))
+    if (!runOncePerDay(m_setup.preferences, kDateBackfillKey, force, now().toMSecsSinceEpoch()))
         co_return 0;
     AppDatabase& db = *m_setup.database;
     const QList<DatedFile> episodeRows = co_await undatedRows(db, tables::libraryEpisodes);

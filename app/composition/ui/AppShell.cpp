@@ -221,7 +221,7 @@ void AppShell::buildMainWindow()
     m_lifecycle = std::make_unique<WindowLifecycle>(root.appLock(), root.backgroundWork());
 
     // The stored interface scale, within its limits.
-    root.uiScale().applyStored(root.settings().getNumber(QString::fromLatin1(UiScaleController::kPreferenceKey)));
+    root.uiScale().applyStored(UiScaleController::kPreferenceKey.stored(root.settings()));
 
     m_mainWindow = new MainWindow();
     auto* gate = new StartGate(root.appLock(), root.settings(), root.onboardingCompleted(), root.updateService(),

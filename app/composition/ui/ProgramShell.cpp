@@ -84,8 +84,8 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
             return matchcheck::AuditAutoRun{scheduler->isJobEnabled(id), scheduler->lastRunTime(id)};
         };
         links.setAutoRun = [settings](bool enabled) {
-            return settings->setBool(jobs::BackgroundMaintenanceScheduler::enabledKey(QStringLiteral("server_audit")),
-                                     enabled);
+            return jobs::BackgroundMaintenanceScheduler::enabledKey(QStringLiteral("server_audit"))
+                .store(*settings, enabled);
         };
     }
     // The player opens over the screen's window.

@@ -135,7 +135,7 @@ UpdateChannelPanel::UpdateChannelPanel(app::UpdateService& updates, PreferencesA
 {
     setObjectName(QStringLiteral("updateChannelPanel"));
     if (m_preferences)
-        m_channel = parseUpdateChannel(m_preferences->getString(kUpdateChannelKey).value_or(QString()));
+        m_channel = parseUpdateChannel(kUpdateChannelKey.stored(*m_preferences).value_or(QString()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

@@ -69,15 +69,15 @@ QLineEdit* oneLineBox(QWidget* parent)
 QCoro::Task<> storeTemplates(PreferencesAccess* prefs, MetadataTemplates templates)
 {
     const auto clean = [](const QString& text) {
-        return PreferenceValue(sanitizeDisplayText(text, MetadataTemplates::kMaxCodePoints, false));
+        return sanitizeDisplayText(text, MetadataTemplates::kMaxCodePoints, false);
     };
-    prefs->set(MetadataTemplates::kEpisodeTitleKey, clean(templates.episodeTitle));
-    prefs->set(MetadataTemplates::kEpisodeDescriptionKey, clean(templates.episodeDescription));
-    prefs->set(MetadataTemplates::kMovieTitleKey, clean(templates.movieTitle));
-    prefs->set(MetadataTemplates::kMovieDescriptionKey, clean(templates.movieDescription));
-    const PreferenceValue last = clean(templates.showDescription);
+    MetadataTemplates::kEpisodeTitleKey.store(*prefs, clean(templates.episodeTitle));
+    MetadataTemplates::kEpisodeDescriptionKey.store(*prefs, clean(templates.episodeDescription));
+    MetadataTemplates::kMovieTitleKey.store(*prefs, clean(templates.movieTitle));
+    MetadataTemplates::kMovieDescriptionKey.store(*prefs, clean(templates.movieDescription));
+    const QString last = clean(templates.showDescription);
     try {
-        co_await prefs->set(MetadataTemplates::kShowDescriptionKey, last);
+        co_await MetadataTemplates::kShowDescriptionKey.store(*prefs, last);
     } catch (const std::exception&) {
     }
 }

@@ -2,6 +2,7 @@
 #include "app/settings/ui/WhatsNewDialog.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/theme/UiScale.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
@@ -30,7 +31,7 @@ namespace pel {
 
 namespace {
 
-const QString kLastSeenKey = QStringLiteral("whats_new_last_seen_version");
+constexpr TextPreference kLastSeenKey{"whats_new_last_seen_version"};
 
 std::optional<QString> programChangelog()
 {
@@ -258,7 +259,7 @@ QCoro::Task<> showWhatsNewDialog(QWidget* context, WhatsNewDialog::ChangelogRead
 QCoro::Task<> checkWhatsNew(QWidget* view, PreferencesAccess* preferences, WhatsNewDialog::ChangelogReader read)
 {
     QPointer<QWidget> alive(view);
-    const QString seen = preferences->getString(kLastSeenKey).value_or(QString());
+    const QString seen = kLastSeenKey.stored(*preferences).value_or(QString());
     const QString current = WhatsNewDialog::currentVersion();
     if (seen == current || !alive)
         co_return;
@@ -266,7 +267,7 @@ QCoro::Task<> checkWhatsNew(QWidget* view, PreferencesAccess* preferences, Whats
     co_await showWhatsNewDialog(target, read);
     // Closed by the user or by the program going away: either way the
     // version was shown; a quit before this point shows it again next run.
-    co_await preferences->setString(kLastSeenKey, current);
+    co_await kLastSeenKey.store(*preferences, current);
 }
 
 }  // namespace pel

@@ -33,7 +33,7 @@ const QStringList& pickerTitles()
 
 int storedDays(const PreferencesAccess& prefs, const QString& source)
 {
-    const std::optional<qint64> days = prefs.getInt(media::retentionDaysKey(source));
+    const std::optional<qint64> days = media::kRetentionDays.at(source).stored(prefs);
     return days && *days > 0 ? int(*days) : -1;
 }
 
@@ -188,7 +188,7 @@ void PreservedOriginalsSection::refreshReset()
 {
     bool any = false;
     for (const QString& source : media::retentionSources())
-        any = any || m_links.preferences->getBool(media::retentionPromptKey(source)).value_or(false);
+        any = any || media::kRetentionPromptAnswered.at(source).read(*m_links.preferences);
     m_reset->setEnabled(any);
 }
 
@@ -252,8 +252,8 @@ QCoro::Task<> PreservedOriginalsSection::resetPrompts()
     if (!*alive || r != ContentDialog::Result::Primary)
         co_return;
     for (const QString& source : media::retentionSources()) {
-        m_links.preferences->removeLater(media::retentionDaysKey(source));
-        m_links.preferences->removeLater(media::retentionPromptKey(source));
+        media::kRetentionDays.at(source).removeLater(*m_links.preferences);
+        media::kRetentionPromptAnswered.at(source).removeLater(*m_links.preferences);
     }
     for (RetentionDaysPicker* p : m_pickers)
         p->setDays(-1);

@@ -112,7 +112,7 @@ bool runsOnGraphicsCard(const TranscodeProfile& profile, const GpuCapabilities& 
     return picked && isHardwareEncoder(picked->name);
 }
 
-const QString kFileDialogDefaultKey = TranscodeSettings::defaultProfileId.name();
+constexpr auto kFileDialogDefaultKey = TranscodeSettings::defaultProfileId;
 
 }  // namespace transcode_dialogs
 
@@ -197,7 +197,7 @@ FileTranscodeDialog::FileTranscodeDialog(const QuickActionInputs& inputs, QWidge
     setMaximumWidth(std::max(520, minimumWidth()));
     m_sorted = sortProfilesForFile(inputs.usable, inputs.fileFacts, inputs.capabilities);
     if (inputs.preferences)
-        m_defaultId = inputs.preferences->getInt(kFileDialogDefaultKey);
+        m_defaultId = kFileDialogDefaultKey.stored(*inputs.preferences);
     for (const TranscodeProfile& p : inputs.usable)
         if (m_defaultId && p.id == *m_defaultId) {
             m_selected = p;
@@ -328,10 +328,10 @@ void FileTranscodeDialog::toggleDefault(const TranscodeProfile& profile)
     if (!m_inputs.preferences)
         return;
     if (m_defaultId && *m_defaultId == profile.id) {
-        m_inputs.preferences->removeLater(kFileDialogDefaultKey);
+        kFileDialogDefaultKey.removeLater(*m_inputs.preferences);
         m_defaultId.reset();
     } else {
-        m_inputs.preferences->setLater(kFileDialogDefaultKey, profile.id);
+        kFileDialogDefaultKey.storeLater(*m_inputs.preferences, profile.id);
         m_defaultId = profile.id;
     }
     rebuildRows();

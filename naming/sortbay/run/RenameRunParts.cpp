@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/sortbay/run/RenameRunParts.h"
 
+#include "core/diag/TelemetryService.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/state/ProviderErrors.h"
 #include "core/settings/PreferencesAccess.h"
 
@@ -58,10 +60,9 @@ QCoro::Task<> RenameTelemetry::countRename(PreferencesAccess& preferences, QStri
                                       QStringLiteral("unknown")};
     if (!kinds.contains(kind))
         kind = QStringLiteral("unknown");
-    const QString key = QStringLiteral("usage_stats_renames_") + kind;
-    co_await preferences.set(key, preferences.getInt(key).value_or(0) + 1);
-    const QString lifetime = QStringLiteral("usage_stats_renames_lifetime");
-    co_await preferences.set(lifetime, preferences.getInt(lifetime).value_or(0) + 1);
+    const PreferenceKeyAt<qint64> key = usage_keys::renameCounter(kind);
+    co_await key.store(preferences, key.read(preferences) + 1);
+    co_await usage_keys::lifetime.store(preferences, usage_keys::lifetime.read(preferences) + 1);
 }
 
 }  // namespace pel

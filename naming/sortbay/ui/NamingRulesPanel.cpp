@@ -62,9 +62,9 @@ NamingRulesPanel::NamingRulesPanel(const db::MediaItem& item, NamingRulesLinks l
         loadRules();
 }
 
-QString NamingRulesPanel::rulesKey() const
+PreferenceKeyAt<QStringList> NamingRulesPanel::rulesKey() const
 {
-    return QStringLiteral("naming_rules_") + (m_kind ? enumName(*m_kind) : QString());
+    return NamingKeys::rules.at(m_kind ? enumName(*m_kind) : QString());
 }
 
 QList<qint64> NamingRulesPanel::tickedRuleIds() const
@@ -72,7 +72,7 @@ QList<qint64> NamingRulesPanel::tickedRuleIds() const
     QList<qint64> ids;
     if (!m_links.preferences || !m_kind)
         return ids;
-    for (const QString& entry : m_links.preferences->getStringList(rulesKey()).value_or(QStringList())) {
+    for (const QString& entry : rulesKey().stored(*m_links.preferences).value_or(QStringList())) {
         bool ok = false;
         const qint64 id = entry.trimmed().toLongLong(&ok);
         if (ok)
@@ -231,9 +231,8 @@ QCoro::Task<> NamingRulesPanel::setRuleTicked(qint64 id, bool ticked)
     QStringList saved;
     for (qint64 n : ids)
         saved.append(QString::number(n));
-    const QString key = rulesKey();
-    const PreferenceValue value(saved);
-    co_await prefs->set(key, value);
+    const PreferenceKeyAt<QStringList> key = rulesKey();
+    co_await key.store(*prefs, saved);
     if (self)
         co_await afterChange();
 }

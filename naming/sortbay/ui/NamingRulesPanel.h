@@ -5,6 +5,7 @@
 // the names proposed for pictures, music and other files, changed on the
 // spot; each change is saved and the rule-built names are proposed again.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/AppEnums.h"
 #include "core/types/NamingEnums.h"
 #include "naming/engine/NamingEngineEnums.h"
@@ -57,7 +58,7 @@ private:
     void rebuild();
     QCoro::Task<> loadRules();
     QCoro::Task<> afterChange();
-    QString rulesKey() const;
+    PreferenceKeyAt<QStringList> rulesKey() const;
 
     NamingRulesLinks m_links;
     std::optional<FileParameterKind> m_kind;

@@ -230,8 +230,7 @@ QCoro::Task<> LockScreen::load()
     if (!self)
         co_return;
     m_batchFailures = batch;
-    m_pinLength =
-        int(std::clamp<qint64>(m_deps.preferences->getInt(QString::fromLatin1(keys::pinLength)).value_or(4), 1, 64));
+    m_pinLength = int(std::clamp<qint64>(keys::pinLength.stored(*m_deps.preferences).value_or(4), 1, 64));
     m_eraseWarning = warning;
     redraw();
     if (left > 0)
@@ -247,7 +246,7 @@ QCoro::Task<> LockScreen::load()
         m_password->setFocus();
     }
     redraw();
-    const bool enabled = m_deps.preferences->getBool(QString::fromLatin1(keys::biometricLockEnabled)).value_or(false);
+    const bool enabled = keys::biometricLockEnabled.stored(*m_deps.preferences).value_or(false);
     bool available = false;
     if (m_deps.biometrics)
         available = co_await m_deps.biometrics->isAvailable();

@@ -2,6 +2,7 @@
 #include "subtitles/alignment/ui/ManualAlignDialog.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
@@ -42,7 +43,7 @@ namespace pel {
 
 namespace {
 
-const QString kHelpSeen = QStringLiteral("pel_manual_align_help_seen");
+constexpr BoolPreference kHelpSeen{"pel_manual_align_help_seen"};
 
 QFont alignMono(double pointSize, bool bold = false)
 {
@@ -785,12 +786,12 @@ QCoro::Task<> SubtitleManualAlignDialog::firstOpenHelp()
     try {
         if (!m_services.preferences || !isVisible())
             co_return;
-        if (m_services.preferences->getBool(kHelpSeen).value_or(false))
+        if (kHelpSeen.stored(*m_services.preferences).value_or(false))
             co_return;
         co_await showHelp();
         if (!self)
             co_return;
-        co_await m_services.preferences->setBool(kHelpSeen, true);
+        co_await kHelpSeen.store(*m_services.preferences, true);
     } catch (const std::exception& e) {
         logTagged(QStringLiteral("manual-align"), QStringLiteral("first-open help check failed: ") + errorText(e));
     }

@@ -84,11 +84,11 @@ QCoro::Task<std::optional<bool>> askSubtitleSourceExplainer(QPointer<QWidget> sc
 QCoro::Task<bool> ensureSubtitleOnboarding(QPointer<QWidget> screen, PreferencesAccess* preferences,
                                            SubtitleExplainerAsk ask)
 {
-    const QString key = QString::fromLatin1(kSubtitleOnboardingSeenKey);
+    constexpr auto key = kSubtitleOnboardingSeenKey;
     bool seen = false;
     try {
         if (preferences)
-            seen = preferences->getBool(key).value_or(false);
+            seen = key.stored(*preferences).value_or(false);
     } catch (const std::exception&) {
         seen = false;
     }
@@ -101,7 +101,7 @@ QCoro::Task<bool> ensureSubtitleOnboarding(QPointer<QWidget> screen, Preferences
         co_return false;
     if (preferences) {
         try {
-            co_await preferences->setBool(key, true);
+            co_await key.store(*preferences, true);
         } catch (const std::exception&) {
             // Only means the explainer may come again.
         }

@@ -4,7 +4,9 @@
 // Before the first generation ever: how the application gets a subtitle (it
 // makes one from the audio on this computer), answered once.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/ui/ContentDialog.h"
+#include "database/services/SubtitleGenerationEntry.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -16,7 +18,7 @@ namespace pel {
 
 class PreferencesAccess;
 
-inline constexpr const char* kSubtitleOnboardingSeenKey = "subtitle_onboarding_seen";
+inline constexpr BoolPreference kSubtitleOnboardingSeenKey = db::SubtitleGenerationHost::kOnboardingSeen;
 
 class SubtitleSourceExplainer : public ContentDialog {
     Q_OBJECT

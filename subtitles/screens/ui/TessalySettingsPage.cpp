@@ -134,18 +134,20 @@ void TessalySettingsPage::tryGpuAgain()
     readGuard(QPointer<TessalySettingsPage>(this), true);
 }
 
-QCoro::Task<> TessalySettingsPage::write(QPointer<TessalySettingsPage> self, QString key,
-                                         std::optional<PreferenceValue> value,
+template <typename T>
+QCoro::Task<> TessalySettingsPage::write(QPointer<TessalySettingsPage> self, PreferenceKey<T> key, T value,
                                          std::function<void(SubtitleGenSettings&)> change)
 {
     PreferencesAccess* prefs = self->m_links.preferences;
     if (!prefs)
         co_return;
-    const bool emptyText = value && std::holds_alternative<QString>(*value) && std::get<QString>(*value).isEmpty();
-    if (!value || emptyText)
-        co_await prefs->remove(key);
+    bool emptyText = false;
+    if constexpr (std::is_same_v<T, QString>)
+        emptyText = value.isEmpty();
+    if (emptyText)
+        co_await key.remove(*prefs);
     else
-        co_await prefs->set(key, *value);
+        co_await key.store(*prefs, value);
     if (!self)
         co_return;
     change(self->m_settings);
@@ -232,7 +234,7 @@ void TessalySettingsPage::addModelChoice(SettingsSection* defaults)
         models, defaultListed ? QVariant(*m_settings.defaultModelProfileId) : QVariant(QString()),
         [self](QVariant v) {
             const QString id = v.toString();
-            write(self, tessalykeys::defaultModel, PreferenceValue(id), [id](SubtitleGenSettings& s) {
+            write(self, tessalykeys::defaultModel, id, [id](SubtitleGenSettings& s) {
                 s.defaultModelProfileId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
             });
         },
@@ -269,7 +271,7 @@ void TessalySettingsPage::addLanguageAndTimingChoices(SettingsSection* defaults)
         languages, QVariant(m_settings.defaultAudioLanguage.value_or(QStringLiteral("auto"))),
         [self](QVariant v) {
             const QString code = v.toString() == QStringLiteral("auto") ? QString() : v.toString();
-            write(self, tessalykeys::defaultLanguage, PreferenceValue(code), [code](SubtitleGenSettings& s) {
+            write(self, tessalykeys::defaultLanguage, code, [code](SubtitleGenSettings& s) {
                 s.defaultAudioLanguage = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
             });
         },
@@ -283,7 +285,7 @@ void TessalySettingsPage::addLanguageAndTimingChoices(SettingsSection* defaults)
         paces, QVariant(paceName(m_settings.pace)),
         [self](QVariant v) {
             const QString name = v.toString();
-            write(self, tessalykeys::pace, PreferenceValue(name), [name](SubtitleGenSettings& s) {
+            write(self, tessalykeys::pace, name, [name](SubtitleGenSettings& s) {
                 s.pace = enumFromName<SubtitlePace>(name).value_or(SubtitlePace::standard);
             });
         },
@@ -299,8 +301,7 @@ void TessalySettingsPage::addLanguageAndTimingChoices(SettingsSection* defaults)
     hold->setChecked(m_settings.holdThroughSilence);
     connect(hold, &QCheckBox::stateChanged, this, [self](int state) {
         const bool on = state != Qt::Unchecked;
-        write(self, tessalykeys::holdThroughSilence, PreferenceValue(on),
-              [on](SubtitleGenSettings& s) { s.holdThroughSilence = on; });
+        write(self, tessalykeys::holdThroughSilence, on, [on](SubtitleGenSettings& s) { s.holdThroughSilence = on; });
     });
     defaults->addWidget(hold);
     defaults->addWidget(new SettingsHint(QStringLiteral("On, a line stays until somebody speaks again, up to six "
@@ -319,7 +320,7 @@ void TessalySettingsPage::addRunChoices(SettingsSection* defaults)
         modes, QVariant(runModeName(m_settings.runMode)),
         [self](QVariant v) {
             const QString name = v.toString();
-            write(self, tessalykeys::runMode, PreferenceValue(name), [name](SubtitleGenSettings& s) {
+            write(self, tessalykeys::runMode, name, [name](SubtitleGenSettings& s) {
                 s.runMode =
                     name == QStringLiteral("sequential") ? TessalyRunMode::sequential : TessalyRunMode::parallel;
             });
@@ -331,8 +332,7 @@ void TessalySettingsPage::addRunChoices(SettingsSection* defaults)
     translate->setCheckable(true);
     translate->setChecked(m_settings.translateToEnglish);
     connect(translate, &QAbstractButton::toggled, this, [self](bool on) {
-        write(self, tessalykeys::translate, PreferenceValue(on),
-              [on](SubtitleGenSettings& s) { s.translateToEnglish = on; });
+        write(self, tessalykeys::translate, on, [on](SubtitleGenSettings& s) { s.translateToEnglish = on; });
     });
     defaults->addWidget(
         new SettingsLabeledRow(QStringLiteral("Translate to English by default"), translate, 300, defaults));

@@ -5,6 +5,7 @@
 // computer and the defaults a new subtitle generation starts with. Each
 // control writes its preference as soon as it changes.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/SubtitleEnums.h"
 #include "subtitles/engine/SpeechEngineEnums.h"
 #include "subtitles/engine/BackendGuard.h"
@@ -70,7 +71,9 @@ private:
     static QCoro::Task<> load(QPointer<TessalySettingsPage> self);
     static QCoro::Task<> readGuard(QPointer<TessalySettingsPage> self, bool reset);
     static QCoro::Task<> readHardware(QPointer<TessalySettingsPage> self);
-    static QCoro::Task<> write(QPointer<TessalySettingsPage> self, QString key, std::optional<PreferenceValue> value,
+    // An empty text clears the setting.
+    template <typename T>
+    static QCoro::Task<> write(QPointer<TessalySettingsPage> self, PreferenceKey<T> key, T value,
                                std::function<void(SubtitleGenSettings&)> change);
     void build();
     void addEngineSection(QVBoxLayout* layout, QWidget* body);

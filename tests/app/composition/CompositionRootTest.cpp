@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
+#include "core/settings/PreferenceKey.h"
 #include "jobs/postindex/PostIndexJobs.h"
 #include "app/composition/LibraryWiring.h"
 #include "app/composition/OpenDatabase.h"
@@ -291,7 +292,7 @@ TEST_F(RootWithLibrary, TheHousekeepingComesWithTheDatabaseAndRunsThePassAfterAS
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->state, ProcessingState::done);
     EXPECT_TRUE(maintenance->scheduler()->lastRunRecord(QStringLiteral("move_detection")));
-    EXPECT_TRUE(m_settings->contains(QStringLiteral("vtb_last_auto_smart_purge_ms")));
+    EXPECT_TRUE(TextPreference("vtb_last_auto_smart_purge_ms").isSet(*m_settings));
 
     // The post-index hook is the pass: its naming check lands on the processing list.
     test::await(m_root->startup().runPostIndexJobs(1, m_tree.path()));
@@ -381,11 +382,11 @@ TEST_F(RootWithLibrary, ItsSharedServicesAreMadeOnceAndKeepTheirStateInItsSettin
 {
     EXPECT_EQ(&m_root->diagnostics(), &m_root->diagnostics());
     test::await(m_root->diagnostics().record(5, QStringLiteral("example.org"), 200));
-    EXPECT_TRUE(m_settings->contains(DiagnosticsService::kSettingKey));
+    EXPECT_TRUE(DiagnosticsService::kSettingKey.isSet(*m_settings));
     EXPECT_EQ(&m_root->stallWatchdog(), &m_root->stallWatchdog());
     // The interface scale is kept as a real number.
     m_root->uiScale().set(1.5);
-    EXPECT_EQ(m_settings->getDouble(QStringLiteral("ui_scale_factor")), 1.5);
+    EXPECT_EQ(NumberPreference("ui_scale_factor").stored(*m_settings), 1.5);
     // What the shell pauses is the gate the library waits on.
     m_root->backgroundWork().setPaused(true);
     EXPECT_TRUE(m_root->jobGate().paused());
@@ -593,7 +594,7 @@ TEST_F(RootWithLibrary, ADueScheduledIntegrityScanRunsTheDashboardsScan)
 {
     m_root->createDatabase();
     addRoot();
-    test::await(m_settings->setString(QStringLiteral("vtb_integrity_scan_schedule"), QStringLiteral("weekly")));
+    test::await(TextPreference("vtb_integrity_scan_schedule").store(*m_settings, QStringLiteral("weekly")));
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     EXPECT_NO_THROW(test::await(m_root->open()->library().vestibra().maybeRunScheduledIntegrityScan()));
     EXPECT_GE(VestibraSettings::lastIntegrityScanMs.read(*m_settings), before);
@@ -663,7 +664,7 @@ TEST_F(RootWithLibrary, TheSortbayDeletesIntoTheLibraryRootsTrashOrForGoodWithTh
     EXPECT_TRUE(moved.startsWith(root.path + QStringLiteral("/.pel-trash/"))) << moved.toStdString();
     EXPECT_TRUE(QFileInfo::exists(moved));
 
-    test::await(m_settings->setBool(QStringLiteral("trash_enabled"), false));
+    test::await(BoolPreference("trash_enabled").store(*m_settings, false));
     const QString gone = write(QStringLiteral("Show/b.mkv"), "video");
     EXPECT_EQ(test::await(trash.trashFile(gone, QStringLiteral("Sortbay"), 8)), gone);
     EXPECT_FALSE(QFileInfo::exists(gone));

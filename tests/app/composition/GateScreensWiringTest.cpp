@@ -10,6 +10,7 @@
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/OnboardingScreen.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
+#include "core/settings/PreferenceKey.h"
 #include "tests/app/composition/TestRoot.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,7 +71,7 @@ TEST(GateScreensWiring, TheSetupFinishesWhenThePreferencesFileCannotBeRead)
     auto* setup = qobject_cast<OnboardingScreen*>(shown.get());
     ASSERT_NE(setup, nullptr);
     test::await(setup->finish());
-    EXPECT_EQ(root.settings().getBool(QStringLiteral("onboarding_completed")), std::optional<bool>(true));
+    EXPECT_EQ(BoolPreference("onboarding_completed").stored(root.settings()), std::optional<bool>(true));
 }
 
 }  // namespace

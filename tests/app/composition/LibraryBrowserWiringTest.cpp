@@ -350,8 +350,8 @@ TEST(LibraryBrowserWiring, OpeningTheLibrarySettingsRunsTheAutomaticSmartPurge)
     auto root = makeTestRoot(data);
     root->createDatabase();
     ASSERT_NE(root->open(), nullptr);
-    const QString stamp = QStringLiteral("vtb_last_auto_smart_purge_ms");
-    ASSERT_FALSE(root->settings().getInt(stamp).has_value());
+    constexpr IntPreference stamp{"vtb_last_auto_smart_purge_ms"};
+    ASSERT_FALSE(stamp.stored(root->settings()).has_value());
 
     security::PinPrompts prompts(root->pins());
     auto stack = std::make_unique<PageStack>();
@@ -363,7 +363,7 @@ TEST(LibraryBrowserWiring, OpeningTheLibrarySettingsRunsTheAutomaticSmartPurge)
     auto* roots = qobject_cast<QAbstractButton*>(screen->libraryRootsButton());
     ASSERT_NE(roots, nullptr);
     roots->click();
-    QTRY_VERIFY_WITH_TIMEOUT(root->settings().getInt(stamp).has_value(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(stamp.stored(root->settings()).has_value(), 20000);
     // The purge goes on past the stamp; left running, it would resume on this
     // program's storage sources after they are gone.
     SmartPurgeService& purge = root->open()->jobs().smartPurge();

@@ -4,6 +4,7 @@
 
 #include "app/screens/ui/MatchIdOpening.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "tests/support/TestSupport.h"
@@ -32,7 +33,7 @@ TEST(MatchIdOpening, AChipGoesThroughTheOneOpener)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryPreferences settings;
-        test::await(settings.setBool(QStringLiteral("use_online_mode"), c.online));
+        test::await(BoolPreference("use_online_mode").store(settings, c.online));
         QStringList launched;
         const matchcheck::MatchIdOpening open =
             matchIdOpening(settings, [&launched](QUrl address) -> QCoro::Task<bool> {

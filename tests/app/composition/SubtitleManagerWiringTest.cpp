@@ -70,7 +70,7 @@ TEST(SubtitleManagerWiring, GenerateWithAiOpensTheBatchDialogOverTheLibrarysVide
         EXPECT_EQ(openBatchDialog(), nullptr);
         explainer->primaryButton()->click();
         QTRY_VERIFY(openBatchDialog() != nullptr);
-        EXPECT_TRUE(preferences->getBool(QString::fromLatin1(kSubtitleOnboardingSeenKey)).value_or(false));
+        EXPECT_TRUE(kSubtitleOnboardingSeenKey.stored(*preferences).value_or(false));
         BatchSubtitleDialog* dialog = openBatchDialog();
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Generate AI subtitles"));
         // Lines: Dark, Season 1, S01E01, Movies, Heat.

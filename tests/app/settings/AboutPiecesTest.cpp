@@ -4,6 +4,7 @@
 #include "app/settings/ui/AboutPieces.h"
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "app/settings/ui/BundledToolsPanel.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/GTestWaits.h"
@@ -165,12 +166,12 @@ TEST(AboutPieces, SwitchingTheChannelStoresItAndTellsTheUpdaterOnce)
     panel.switchUpdateChannel(UpdateChannel::stable);  // the one shown: nothing
     test::drainPendingWork();
     EXPECT_TRUE(updates.channels.isEmpty());
-    EXPECT_FALSE(prefs.contains(QStringLiteral("update_channel")));
+    EXPECT_FALSE(TextPreference("update_channel").isSet(prefs));
 
     panel.channelBox()->choose(1);
     test::drainPendingWork();
     EXPECT_EQ(panel.shownChannel(), UpdateChannel::beta);
-    EXPECT_EQ(prefs.getString(QStringLiteral("update_channel")), QStringLiteral("beta"));
+    EXPECT_EQ(TextPreference("update_channel").stored(prefs), QStringLiteral("beta"));
     EXPECT_EQ(updates.channels, QList<UpdateChannel>{UpdateChannel::beta});
     EXPECT_FALSE(panel.betaNote()->isHidden());
 
@@ -542,7 +543,7 @@ TEST(AboutPieces, TheBundledToolsPanelSwitchesAfterAskingAndAuditsTheSwitch)
     QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 2, 5000);
     ASSERT_EQ(loaded.count(), 2);
     EXPECT_TRUE(panel.shownTexts().contains(QStringLiteral("Go forward to 7.1")));
-    EXPECT_EQ(prefs.getString(blockedVersionKey(kFfmpegToolKey)), QStringLiteral("7.1"));
+    EXPECT_EQ(blockedVersionKey(kFfmpegToolKey).stored(prefs), QStringLiteral("7.1"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "app/settings/AppSettings.h"
 
 #include "app/settings/PreferencesStore.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
@@ -51,7 +52,7 @@ protected:
 
     void put(const char* key, PreferenceValue value)
     {
-        syncWait(store->set(QString::fromLatin1(key), std::move(value)));
+        syncWait(PreferencesByName::set(*store, QString::fromLatin1(key), std::move(value)));
     }
 
     test::TempDir dir;
@@ -105,7 +106,7 @@ TEST_F(AppSettingsTest, GoingOfflineTurnsTvdbOffAndOnlineLeavesItOff)
     EXPECT_FALSE(settings.useTvdb());
     syncWait(settings.turnOnTvdbLookups());
     EXPECT_TRUE(settings.useTvdb());
-    EXPECT_EQ(PreferencesStore::load(store->path())->getBool(QStringLiteral("use_tvdb")), true);
+    EXPECT_EQ(BoolPreference("use_tvdb").stored(*PreferencesStore::load(store->path())), true);
 }
 
 TEST_F(AppSettingsTest, SettersStoreThenSetHoldersAndFlipTheTick)
@@ -113,7 +114,7 @@ TEST_F(AppSettingsTest, SettersStoreThenSetHoldersAndFlipTheTick)
     int flips = 0;
     QObject::connect(&settings, &AppSettings::changeTickChanged, [&](bool) { ++flips; });
     syncWait(settings.setThemeMode(Brightness::Light));
-    EXPECT_EQ(store->getString(QStringLiteral("theme_mode")), QStringLiteral("light"));
+    EXPECT_EQ(TextPreference("theme_mode").stored(*store), QStringLiteral("light"));
     EXPECT_EQ(theme.choice().mode, Brightness::Light);
     syncWait(settings.setAccentScheme(QStringLiteral("forest")));
     EXPECT_EQ(theme.choice().accentSchemeId, QStringLiteral("forest"));
@@ -169,12 +170,12 @@ TEST_F(AppSettingsTest, ResetRemovesItsKeysKeepsTheOthersAndResetsHolders)
 
     syncWait(settings.resetPreferences());
 
-    EXPECT_EQ(store->getString(QStringLiteral("color_palette")), QStringLiteral("sepia"));
-    EXPECT_EQ(store->getBool(QStringLiteral("title_original_language")), true);
-    EXPECT_EQ(store->getDouble(QStringLiteral("ui_scale_factor")), 1.4);
+    EXPECT_EQ(TextPreference("color_palette").stored(*store), QStringLiteral("sepia"));
+    EXPECT_EQ(BoolPreference("title_original_language").stored(*store), true);
+    EXPECT_EQ(NumberPreference("ui_scale_factor").stored(*store), 1.4);
     for (const char* gone : {"language", "use_online_mode", "organize_tv", "naming_rules_photo", "accent_scheme"})
-        EXPECT_FALSE(store->contains(QString::fromLatin1(gone))) << gone;
-    EXPECT_EQ(store->getBool(QStringLiteral("onboarding_completed")), false);
+        EXPECT_FALSE(store->keys().contains(QString::fromLatin1(gone))) << gone;
+    EXPECT_EQ(BoolPreference("onboarding_completed").stored(*store), false);
     EXPECT_FALSE(secure.entries().contains(QStringLiteral("tmdb_api_key")));
     EXPECT_EQ(metadata.originalTitles, false);
     EXPECT_EQ(metadata.language, QStringLiteral("eng"));
@@ -236,7 +237,7 @@ TEST_F(AppSettingsTest, StoredOrEmptyPresetAndThePresetSetter)
 TEST_F(AppSettingsTest, ValueSettersRegenerateOnlyOnAChange)
 {
     syncWait(settings.setWordCapitalization(QStringLiteral("as_matched")));  // the default, now written
-    EXPECT_EQ(store->getString(QStringLiteral("word_capitalization")), QStringLiteral("as_matched"));
+    EXPECT_EQ(TextPreference("word_capitalization").stored(*store), QStringLiteral("as_matched"));
     EXPECT_EQ(naming.regenerations(), 0);
     syncWait(settings.setWordCapitalization(QStringLiteral("upper")));
     syncWait(settings.setMultiEpisodeTitleMode(QStringLiteral("first")));
@@ -268,8 +269,8 @@ TEST_F(AppSettingsTest, FolderLayoutSetterWritesBothAndRegeneratesOnAChange)
 {
     const FolderLayouts layouts{TvFolderLayout::showSeason, MovieFolderLayout::titleFolder};
     syncWait(settings.setFolderLayouts(layouts));
-    EXPECT_EQ(store->getString(QStringLiteral("organize_tv")), QStringLiteral("showSeason"));
-    EXPECT_EQ(store->getString(QStringLiteral("organize_movies")), QStringLiteral("titleFolder"));
+    EXPECT_EQ(TextPreference("organize_tv").stored(*store), QStringLiteral("showSeason"));
+    EXPECT_EQ(TextPreference("organize_movies").stored(*store), QStringLiteral("titleFolder"));
     EXPECT_EQ(naming.regenerations(), 1);
     syncWait(settings.setFolderLayouts(layouts));
     EXPECT_EQ(naming.regenerations(), 1);
@@ -298,13 +299,13 @@ TEST_F(AppSettingsTest, SeveralKeysChangeTogetherAndAGoneSettingsObjectIsLeftAlo
     auto owned = std::make_unique<AppSettings>(*store, naming, AppSettings::Links{&theme, &metadata, &secure});
     const bool tick = owned->changeTick();
     QCoro::Task<> layouts = owned->setFolderLayouts({TvFolderLayout::showSeason, MovieFolderLayout::titleFolder});
-    EXPECT_EQ(store->getString(QStringLiteral("organize_tv")), QStringLiteral("showSeason"));
-    EXPECT_EQ(store->getString(QStringLiteral("organize_movies")), QStringLiteral("titleFolder"));
+    EXPECT_EQ(TextPreference("organize_tv").stored(*store), QStringLiteral("showSeason"));
+    EXPECT_EQ(TextPreference("organize_movies").stored(*store), QStringLiteral("titleFolder"));
     QCoro::Task<> preset = owned->setNamingPreset(QStringLiteral("jellyfin_dots"));
-    EXPECT_EQ(store->getString(QStringLiteral("format")), QStringLiteral("Scene"));
-    EXPECT_EQ(store->getString(QStringLiteral("platform")), QStringLiteral("Jellyfin"));
+    EXPECT_EQ(TextPreference("format").stored(*store), QStringLiteral("Scene"));
+    EXPECT_EQ(TextPreference("platform").stored(*store), QStringLiteral("Jellyfin"));
     QCoro::Task<> offline = owned->setUseOnlineMode(false);
-    EXPECT_EQ(store->getBool(QStringLiteral("use_tvdb")), std::optional<bool>(false));
+    EXPECT_EQ(BoolPreference("use_tvdb").stored(*store), std::optional<bool>(false));
     EXPECT_EQ(owned->changeTick(), tick) << "the tick waits for the write";
 
     owned.reset();
@@ -312,8 +313,8 @@ TEST_F(AppSettingsTest, SeveralKeysChangeTogetherAndAGoneSettingsObjectIsLeftAlo
     QCoreApplication::processEvents();
     EXPECT_EQ(naming.regenerations(), 0) << "nothing follows for a settings object that is gone";
     const auto reread = PreferencesStore::load(store->path());
-    EXPECT_EQ(reread->getString(QStringLiteral("organize_movies")), QStringLiteral("titleFolder"));
-    EXPECT_EQ(reread->getString(QStringLiteral("platform")), QStringLiteral("Jellyfin"));
+    EXPECT_EQ(TextPreference("organize_movies").stored(*reread), QStringLiteral("titleFolder"));
+    EXPECT_EQ(TextPreference("platform").stored(*reread), QStringLiteral("Jellyfin"));
 }
 
 }  // namespace

@@ -145,9 +145,8 @@ TEST(CoachTips, AFreshRunShowsOneTipQueuesTheRestAndTheFirstDismissalBypassesPac
     EXPECT_EQ(changes, 0);
 
     // The stored state reads back as it was left.
-    QTRY_VERIFY(f.store->getString(QString::fromLatin1(CoachTipState::kPreferenceKey)).has_value());
-    const CoachTipState stored =
-        CoachTipState::fromJsonText(*f.store->getString(QString::fromLatin1(CoachTipState::kPreferenceKey)));
+    QTRY_VERIFY(CoachTipState::kPreferenceKey.stored(*f.store).has_value());
+    const CoachTipState stored = CoachTipState::fromJsonText(*CoachTipState::kPreferenceKey.stored(*f.store));
     EXPECT_EQ(stored.shownIds, f.holder.state().shownIds);
     EXPECT_EQ(stored.lastShownAt, std::optional<QString>("2026-03-10T12:00:00.000Z"));
 }

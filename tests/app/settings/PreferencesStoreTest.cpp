@@ -2,6 +2,7 @@
 #include "app/settings/PreferencesStore.h"
 
 #include "core/json/Json.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 #include "tests/support/TestSupport.h"
@@ -35,27 +36,28 @@ TEST_F(PreferencesStoreTest, EveryKindComesBackAsItsOwnKindAfterReload)
 {
     {
         auto store = PreferencesStore::load(file());
-        syncWait(store->setBool(QStringLiteral("b"), false));
-        syncWait(store->set(QStringLiteral("i"), qint64(1) << 40));
-        syncWait(store->setDouble(QStringLiteral("d"), 2.0));
-        syncWait(store->setString(QStringLiteral("s"), QStringLiteral("Zoë · 東京")));
-        syncWait(store->setStringList(QStringLiteral("l"), {QStringLiteral("1"), QStringLiteral("x y")}));
-        syncWait(store->setStringList(QStringLiteral("empty"), {}));
+        syncWait(BoolPreference("b").store(*store, false));
+        syncWait(IntPreference("i").store(*store, qint64(1) << 40));
+        syncWait(NumberPreference("d").store(*store, 2.0));
+        syncWait(TextPreference("s").store(*store, QStringLiteral("Zoë · 東京")));
+        syncWait(TextListPreference("l").store(*store, {QStringLiteral("1"), QStringLiteral("x y")}));
+        syncWait(TextListPreference("empty").store(*store, {}));
     }
     auto store = PreferencesStore::load(file());
-    EXPECT_EQ(store->getBool(QStringLiteral("b")), false);
-    EXPECT_EQ(store->getInt(QStringLiteral("i")), qint64(1) << 40);
-    EXPECT_EQ(store->getDouble(QStringLiteral("d")), 2.0);
-    EXPECT_EQ(store->getString(QStringLiteral("s")), QStringLiteral("Zoë · 東京"));
-    EXPECT_EQ(store->getStringList(QStringLiteral("l")), (QStringList{QStringLiteral("1"), QStringLiteral("x y")}));
-    EXPECT_EQ(store->getStringList(QStringLiteral("empty")), QStringList());
+    EXPECT_EQ(BoolPreference("b").stored(*store), false);
+    EXPECT_EQ(IntPreference("i").stored(*store), qint64(1) << 40);
+    EXPECT_EQ(NumberPreference("d").stored(*store), 2.0);
+    EXPECT_EQ(TextPreference("s").stored(*store), QStringLiteral("Zoë · 東京"));
+    EXPECT_EQ(TextListPreference("l").stored(*store), (QStringList{QStringLiteral("1"), QStringLiteral("x y")}));
+    EXPECT_EQ(TextListPreference("empty").stored(*store), QStringList());
 
     // A read of another kind finds nothing: a double is not an int, a text not a bool.
-    EXPECT_FALSE(store->getInt(QStringLiteral("d")).has_value());
-    EXPECT_FALSE(store->getDouble(QStringLiteral("i")).has_value());
-    EXPECT_FALSE(store->getBool(QStringLiteral("s")).has_value());
-    EXPECT_FALSE(store->getString(QStringLiteral("l")).has_value());
-    EXPECT_FALSE(store->getString(QStringLiteral("missing")).has_value());
+    EXPECT_FALSE(IntPreference("d").stored(*store).has_value());
+    EXPECT_EQ(PreferencesByName::value(*store, QStringLiteral("i")), PreferenceValue(qint64(1) << 40))
+        << "an integer stays an integer";
+    EXPECT_FALSE(BoolPreference("s").stored(*store).has_value());
+    EXPECT_FALSE(TextPreference("l").stored(*store).has_value());
+    EXPECT_FALSE(TextPreference("missing").stored(*store).has_value());
     EXPECT_EQ(store->keys(), (QStringList{QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("empty"),
                                           QStringLiteral("i"), QStringLiteral("l"), QStringLiteral("s")}));
 }
@@ -63,8 +65,8 @@ TEST_F(PreferencesStoreTest, EveryKindComesBackAsItsOwnKindAfterReload)
 TEST_F(PreferencesStoreTest, FileIsVersionedJsonWithSortedKeysAndNoTemporaryLeft)
 {
     auto store = PreferencesStore::load(file());
-    syncWait(store->setString(QStringLiteral("zeta"), QStringLiteral("z")));
-    syncWait(store->setDouble(QStringLiteral("alpha"), 1.5));
+    syncWait(TextPreference("zeta").store(*store, QStringLiteral("z")));
+    syncWait(NumberPreference("alpha").store(*store, 1.5));
     const auto doc = parseJson(readAll(file()));
     ASSERT_TRUE(doc.has_value());
     EXPECT_EQ((*doc)["schema"], "pel-preferences");
@@ -80,7 +82,7 @@ TEST_F(PreferencesStoreTest, LoadRemovesTheTemporariesOfKilledWrites)
 {
     {
         auto store = PreferencesStore::load(file());
-        syncWait(store->setString(QStringLiteral("kept"), QStringLiteral("yes")));
+        syncWait(TextPreference("kept").store(*store, QStringLiteral("yes")));
     }
     const QDir data = QFileInfo(file()).dir();
     for (const char* name : {"preferences.json.tmp-0a1b2c3d", "preferences.json.tmp-zz99yy88"}) {
@@ -92,7 +94,7 @@ TEST_F(PreferencesStoreTest, LoadRemovesTheTemporariesOfKilledWrites)
     ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
     theirs.close();
     auto store = PreferencesStore::load(file());
-    EXPECT_EQ(store->getString(QStringLiteral("kept")), std::optional<QString>(QStringLiteral("yes")));
+    EXPECT_EQ(TextPreference("kept").stored(*store), std::optional<QString>(QStringLiteral("yes")));
     EXPECT_EQ(data.entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("preferences.json.tmp-notours")});
 }
@@ -102,25 +104,25 @@ TEST_F(PreferencesStoreTest, WritesShowInMemoryAtOnceAndTheLastOfQuickWritesWins
     auto store = PreferencesStore::load(file());
     int signals_ = 0;
     QObject::connect(store.get(), &PreferencesStore::changed, [&](const QString&) { ++signals_; });
-    auto first = store->set(QStringLiteral("n"), qint64(1));
-    EXPECT_EQ(store->getInt(QStringLiteral("n")), 1);  // before any file write finished
-    auto second = store->set(QStringLiteral("n"), qint64(2));
-    auto third = store->set(QStringLiteral("n"), qint64(3));
-    EXPECT_EQ(store->getInt(QStringLiteral("n")), 3);
+    auto first = IntPreference("n").store(*store, qint64(1));
+    EXPECT_EQ(IntPreference("n").stored(*store), 1);  // before any file write finished
+    auto second = IntPreference("n").store(*store, qint64(2));
+    auto third = IntPreference("n").store(*store, qint64(3));
+    EXPECT_EQ(IntPreference("n").stored(*store), 3);
     syncWait(std::move(first));
     syncWait(std::move(second));
     syncWait(std::move(third));
     EXPECT_EQ(signals_, 3);
-    EXPECT_EQ(PreferencesStore::load(file())->getInt(QStringLiteral("n")), 3);
+    EXPECT_EQ(IntPreference("n").stored(*PreferencesStore::load(file())), 3);
 }
 
 TEST_F(PreferencesStoreTest, RemoveAndClearReachTheFile)
 {
     auto store = PreferencesStore::load(file());
-    syncWait(store->setBool(QStringLiteral("a"), true));
-    syncWait(store->setBool(QStringLiteral("b"), true));
-    syncWait(store->remove(QStringLiteral("a")));
-    syncWait(store->remove(QStringLiteral("never-set")));
+    syncWait(BoolPreference("a").store(*store, true));
+    syncWait(BoolPreference("b").store(*store, true));
+    syncWait(TextPreference("a").remove(*store));
+    syncWait(TextPreference("never-set").remove(*store));
     EXPECT_EQ(PreferencesStore::load(file())->keys(), QStringList{QStringLiteral("b")});
     syncWait(store->clear());
     EXPECT_TRUE(PreferencesStore::load(file())->keys().isEmpty());
@@ -130,12 +132,12 @@ TEST_F(PreferencesStoreTest, PendingWritesAreFinishedWhenTheStoreGoes)
 {
     {
         auto store = PreferencesStore::load(file());
-        auto a = store->setString(QStringLiteral("a"), QStringLiteral("1"));
-        auto b = store->setString(QStringLiteral("b"), QStringLiteral("2"));
+        auto a = TextPreference("a").store(*store, QStringLiteral("1"));
+        auto b = TextPreference("b").store(*store, QStringLiteral("2"));
     }
     auto reloaded = PreferencesStore::load(file());
-    EXPECT_EQ(reloaded->getString(QStringLiteral("a")), QStringLiteral("1"));
-    EXPECT_EQ(reloaded->getString(QStringLiteral("b")), QStringLiteral("2"));
+    EXPECT_EQ(TextPreference("a").stored(*reloaded), QStringLiteral("1"));
+    EXPECT_EQ(TextPreference("b").stored(*reloaded), QStringLiteral("2"));
 }
 
 // A store that goes while its write finishes on the pool must leave nothing
@@ -145,14 +147,14 @@ TEST_F(PreferencesStoreTest, AStoreGoneJustAsItsWriteEndsIsLeftAlone)
     for (int round = 0; round < 300; ++round) {
         {
             auto store = PreferencesStore::load(file());
-            auto write = store->set(QStringLiteral("round"), qint64(round));
+            auto write = IntPreference("round").store(*store, qint64(round));
             // Lets the write end on the pool at about the moment the store goes.
             if (round % 2)
                 QThread::usleep(round % 7 * 50);  // pacing: the moment the store goes
         }
         test::drainPendingWork();
     }
-    EXPECT_EQ(PreferencesStore::load(file())->getInt(QStringLiteral("round")), 299);
+    EXPECT_EQ(IntPreference("round").stored(*PreferencesStore::load(file())), 299);
 }
 
 TEST_F(PreferencesStoreTest, FailedWriteReachesTheCallerAndMemoryKeepsTheValue)
@@ -160,16 +162,16 @@ TEST_F(PreferencesStoreTest, FailedWriteReachesTheCallerAndMemoryKeepsTheValue)
     // The data "folder" is a file, so the preferences file cannot be created.
     const QString blocker = dir.write(QStringLiteral("blocker"), "x");
     auto store = PreferencesStore::load(blocker + QStringLiteral("/preferences.json"));
-    EXPECT_THROW(syncWait(store->setBool(QStringLiteral("k"), true)), PelError);
-    EXPECT_EQ(store->getBool(QStringLiteral("k")), true);
+    EXPECT_THROW(syncWait(BoolPreference("k").store(*store, true)), PelError);
+    EXPECT_EQ(BoolPreference("k").stored(*store), true);
 }
 
 TEST_F(PreferencesStoreTest, NonFiniteDoublesAreRefusedAndChangeNothing)
 {
     auto store = PreferencesStore::load(file());
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
-        EXPECT_THROW(syncWait(store->setDouble(QStringLiteral("x"), bad)), PelError);
-        EXPECT_FALSE(store->contains(QStringLiteral("x")));
+        EXPECT_THROW(syncWait(NumberPreference("x").store(*store, bad)), PelError);
+        EXPECT_FALSE(TextPreference("x").isSet(*store));
     }
 }
 
@@ -179,7 +181,7 @@ TEST_F(PreferencesStoreTest, DamagedFileIsSetAsideNotOverwritten)
     dir.write(QStringLiteral("data/preferences.json"), damaged);
     auto store = PreferencesStore::load(file());
     EXPECT_TRUE(store->keys().isEmpty());
-    syncWait(store->setBool(QStringLiteral("fresh"), true));
+    syncWait(BoolPreference("fresh").store(*store, true));
     const QStringList aside = QDir(dir.filePath(QStringLiteral("data")))
                                   .entryList({QStringLiteral("preferences.json.unreadable-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
@@ -208,13 +210,13 @@ TEST_F(PreferencesStoreTest, TheNarrowInterfacesReadTheSameValues)
 {
     {
         auto store = PreferencesStore::load(file());
-        syncWait(store->writeText(QStringLiteral("format"), QStringLiteral("Scene")));
-        syncWait(store->setBool(QStringLiteral("movies_include_year"), false));
+        syncWait(TextPreference("format").store(*store, QStringLiteral("Scene")));
+        syncWait(BoolPreference("movies_include_year").store(*store, false));
     }
     auto store = PreferencesStore::load(file());
-    EXPECT_EQ(syncWait(store->readText(QStringLiteral("format"))), QStringLiteral("Scene"));
-    EXPECT_EQ(syncWait(store->readBool(QStringLiteral("movies_include_year"))), false);
-    EXPECT_EQ(store->getString(QStringLiteral("format")), QStringLiteral("Scene"));
+    EXPECT_EQ(TextPreference("format").stored(*store), QStringLiteral("Scene"));
+    EXPECT_EQ(BoolPreference("movies_include_year").stored(*store), false);
+    EXPECT_EQ(TextPreference("format").stored(*store), QStringLiteral("Scene"));
     EXPECT_EQ(NamingSettingsReader(*store).moviesIncludeYear(), false);
 }
 

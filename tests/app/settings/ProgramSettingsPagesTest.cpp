@@ -209,13 +209,13 @@ TEST_F(ProgramPages, StorageLanguagePickerKeepsEveryLanguageChosen)
     QTRY_VERIFY((panel = screen.currentPage()->findChild<RetainedSubtitleLanguagesPanel*>()) != nullptr);
     panel->chips()[0]->click();  // English
     panel->chips()[1]->click();  // Spanish
-    const QString key = QStringLiteral("subtitle_cleanup_retained_languages");
-    QTRY_VERIFY(m_root->settings().getStringList(key) == (QStringList{QStringLiteral("en"), QStringLiteral("es")}));
+    constexpr TextListPreference key{"subtitle_cleanup_retained_languages"};
+    QTRY_VERIFY(key.stored(m_root->settings()) == (QStringList{QStringLiteral("en"), QStringLiteral("es")}));
     EXPECT_TRUE(panel->chips()[0]->isChecked());
     EXPECT_TRUE(panel->chips()[1]->isChecked());
     EXPECT_TRUE(panel->summary()->text().startsWith(QLatin1String("Keeping 2 languages.")));
     panel->chips()[0]->click();  // English again: dropped
-    QTRY_VERIFY(m_root->settings().getStringList(key) == QStringList{QStringLiteral("es")});
+    QTRY_VERIFY(key.stored(m_root->settings()) == QStringList{QStringLiteral("es")});
     test::drainPendingWork();
 }
 

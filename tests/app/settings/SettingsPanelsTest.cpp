@@ -7,6 +7,7 @@
 #include "app/settings/ui/GeneralSettingsPage.h"
 #include "app/settings/ui/LibraryViewPanels.h"
 #include "app/settings/ui/MetadataTemplatesPanel.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/text/TitleText.h"
 #include "core/theme/ThemeState.h"
 #include "core/ui/ContentDialog.h"
@@ -50,7 +51,10 @@ protected:
         setConfiguredDropCharacters({});
     }
 
-    void put(const QString& key, PreferenceValue value) { syncWait(store->set(key, std::move(value))); }
+    void put(const QString& key, PreferenceValue value)
+    {
+        syncWait(PreferencesByName::set(*store, key, std::move(value)));
+    }
 
     test::TempDir dir;
     std::unique_ptr<PreferencesStore> store;
@@ -117,7 +121,7 @@ TEST_F(SettingsPanelsTest, DropCharactersPanelStoresAppliesAndRegeneratesOnAChan
 
     // An ampersand typed into the box ticks its one-character group.
     QTest::keyClicks(panel.otherBox(), QStringLiteral("&"));
-    QTRY_COMPARE_WITH_TIMEOUT(store->getString(QStringLiteral("naming_drop_characters")),
+    QTRY_COMPARE_WITH_TIMEOUT(TextPreference("naming_drop_characters").stored(*store),
                               std::optional<QString>(QStringLiteral("&")), 2000);
     QTRY_VERIFY_WITH_TIMEOUT(panel.groupBoxes()[2]->isChecked(), 2000);
     EXPECT_TRUE(configuredDropCharacters().contains(QStringLiteral("&"))) << "applied to the name cleaning";
@@ -126,14 +130,14 @@ TEST_F(SettingsPanelsTest, DropCharactersPanelStoresAppliesAndRegeneratesOnAChan
 
     // Unticking removes it from the set while the box still shows it.
     panel.groupBoxes()[2]->click();
-    QTRY_COMPARE_WITH_TIMEOUT(store->getString(QStringLiteral("naming_drop_characters")),
+    QTRY_COMPARE_WITH_TIMEOUT(TextPreference("naming_drop_characters").stored(*store),
                               std::optional<QString>(QString()), 2000);
     EXPECT_EQ(panel.otherBox()->text(), QStringLiteral("&"));
     QTRY_COMPARE_WITH_TIMEOUT(naming.regenerations, 2, 2000);
 
     // Apostrophes: all three code points.
     panel.groupBoxes()[0]->click();
-    QTRY_COMPARE_WITH_TIMEOUT(store->getString(QStringLiteral("naming_drop_characters")),
+    QTRY_COMPARE_WITH_TIMEOUT(TextPreference("naming_drop_characters").stored(*store),
                               std::optional<QString>(QStringLiteral("'\u2019\u2018")), 2000);
     QTRY_COMPARE_WITH_TIMEOUT(naming.regenerations, 3, 2000);
 
@@ -142,10 +146,10 @@ TEST_F(SettingsPanelsTest, DropCharactersPanelStoresAppliesAndRegeneratesOnAChan
     panel.otherBox()->setFocus();
     QTest::keyClick(panel.otherBox(), Qt::Key_Backspace);
     EXPECT_TRUE(panel.otherBox()->text().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(store->getString(QStringLiteral("naming_drop_characters")),
+    QTRY_COMPARE_WITH_TIMEOUT(TextPreference("naming_drop_characters").stored(*store),
                               std::optional<QString>(QStringLiteral("'\u2019\u2018")), 2000);
     QTest::keyClicks(panel.otherBox(), QStringLiteral(" "));
-    QTRY_COMPARE_WITH_TIMEOUT(store->getString(QStringLiteral("naming_drop_characters")),
+    QTRY_COMPARE_WITH_TIMEOUT(TextPreference("naming_drop_characters").stored(*store),
                               std::optional<QString>(QStringLiteral("'\u2019\u2018")), 2000);
     syncWait(settings->saveDropCharacters(settings->namingDropCharacters()));
     EXPECT_EQ(naming.regenerations, 3);
@@ -173,27 +177,26 @@ TEST(MetadataVariablesHelp, LinesArePaddedToTwentyCharacters)
 
 TEST_F(SettingsPanelsTest, MetadataTemplatesPanelStoresAllFiveCleaned)
 {
-    put(MetadataTemplates::kMovieTitleKey, QStringLiteral("{movie_title} custom"));
+    put(MetadataTemplates::kMovieTitleKey.name(), QStringLiteral("{movie_title} custom"));
     MetadataTemplatesPanel panel(store.get());
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isLoading(), 2000);
     EXPECT_EQ(panel.episodeTitleBox()->text(), MetadataTemplates::kDefaultEpisodeTitle);
     EXPECT_EQ(panel.movieTitleBox()->text(), QStringLiteral("{movie_title} custom"));
-    EXPECT_FALSE(store->getString(MetadataTemplates::kEpisodeTitleKey)) << "loading writes nothing";
+    EXPECT_FALSE(MetadataTemplates::kEpisodeTitleKey.stored(*store)) << "loading writes nothing";
 
     // One edit stores all five; a cleared box stores the empty text.
     panel.showDescriptionBox()->clear();
-    QTRY_COMPARE_WITH_TIMEOUT(store->getString(MetadataTemplates::kShowDescriptionKey),
-                              std::optional<QString>(QString()), 2000);
-    EXPECT_EQ(store->getString(MetadataTemplates::kEpisodeTitleKey),
+    QTRY_COMPARE_WITH_TIMEOUT(MetadataTemplates::kShowDescriptionKey.stored(*store), std::optional<QString>(QString()),
+                              2000);
+    EXPECT_EQ(MetadataTemplates::kEpisodeTitleKey.stored(*store),
               std::optional<QString>(MetadataTemplates::kDefaultEpisodeTitle));
 
     // Invisible characters and the cap apply to the stored value only.
     const QString typed = QStringLiteral("a\u200Bb\u202E") + QString(5000, QLatin1Char('x'));
     panel.episodeTitleBox()->setText(typed);
     QTRY_VERIFY_WITH_TIMEOUT(
-        store->getString(MetadataTemplates::kEpisodeTitleKey).value_or(QString()).startsWith(QStringLiteral("abx")),
-        2000);
-    EXPECT_EQ(store->getString(MetadataTemplates::kEpisodeTitleKey)->size(), 4096);
+        MetadataTemplates::kEpisodeTitleKey.stored(*store).value_or(QString()).startsWith(QStringLiteral("abx")), 2000);
+    EXPECT_EQ(MetadataTemplates::kEpisodeTitleKey.stored(*store)->size(), 4096);
     EXPECT_EQ(panel.episodeTitleBox()->text(), typed);
 
     // The help toggle.
@@ -205,8 +208,8 @@ TEST_F(SettingsPanelsTest, MetadataTemplatesPanelStoresAllFiveCleaned)
 
 TEST_F(SettingsPanelsTest, MetadataTemplatesRestoreAsksFirst)
 {
-    put(MetadataTemplates::kMovieTitleKey, QStringLiteral("mine"));
-    put(MetadataTemplates::kShowDescriptionKey, QStringLiteral("also mine"));
+    put(MetadataTemplates::kMovieTitleKey.name(), QStringLiteral("mine"));
+    put(MetadataTemplates::kShowDescriptionKey.name(), QStringLiteral("also mine"));
     MetadataTemplatesPanel panel(store.get());
     panel.show();
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isLoading(), 2000);
@@ -214,13 +217,13 @@ TEST_F(SettingsPanelsTest, MetadataTemplatesRestoreAsksFirst)
     panel.restoreButton()->click();
     ASSERT_TRUE(answerDialog(false));
     QCoreApplication::processEvents();
-    EXPECT_EQ(store->getString(MetadataTemplates::kMovieTitleKey), std::optional<QString>(QStringLiteral("mine")));
+    EXPECT_EQ(MetadataTemplates::kMovieTitleKey.stored(*store), std::optional<QString>(QStringLiteral("mine")));
 
     panel.restoreButton()->click();
     ASSERT_TRUE(answerDialog(true));
     QTRY_COMPARE_WITH_TIMEOUT(panel.movieTitleBox()->text(), MetadataTemplates::kDefaultMovieTitle, 2000);
     EXPECT_EQ(panel.showDescriptionBox()->toPlainText(), MetadataTemplates::kDefaultShowDescription);
-    EXPECT_EQ(store->getString(MetadataTemplates::kShowDescriptionKey),
+    EXPECT_EQ(MetadataTemplates::kShowDescriptionKey.stored(*store),
               std::optional<QString>(MetadataTemplates::kDefaultShowDescription));
 }
 
@@ -242,21 +245,21 @@ TEST_F(SettingsPanelsTest, LibraryViewAndAudioQualityStoreTheirKeys)
     LibraryViewPanel view(settings.get());
     AudioQualityPanel audio(settings.get());
     view.foldedSwitch()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(store->getBool(QStringLiteral("tv_seasons_start_collapsed")), std::optional<bool>(false),
+    QTRY_COMPARE_WITH_TIMEOUT(BoolPreference("tv_seasons_start_collapsed").stored(*store), std::optional<bool>(false),
                               2000);
     QTRY_COMPARE_WITH_TIMEOUT(view.foldedSwitch()->text(), QStringLiteral("Off"), 2000);
 
     // The selected tile again stores nothing.
     audio.chooser()->tile(AudioBalanceSensitivity::standard)->click();
-    EXPECT_FALSE(store->getString(QStringLiteral("audio_balance_sensitivity")));
+    EXPECT_FALSE(TextPreference("audio_balance_sensitivity").stored(*store));
     audio.chooser()->tile(AudioBalanceSensitivity::strict)->click();
     EXPECT_EQ(settings->audioBalanceSensitivity().value(), AudioBalanceSensitivity::strict) << "held at once";
     EXPECT_TRUE(audio.chooser()->tile(AudioBalanceSensitivity::strict)->isSelected());
-    QTRY_COMPARE_WITH_TIMEOUT(store->getString(QStringLiteral("audio_balance_sensitivity")),
+    QTRY_COMPARE_WITH_TIMEOUT(TextPreference("audio_balance_sensitivity").stored(*store),
                               std::optional<QString>(QStringLiteral("strict")), 2000);
 
     audio.autoScanSwitch()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(store->getBool(QStringLiteral("audio_balance_auto_scan")), std::optional<bool>(false),
+    QTRY_COMPARE_WITH_TIMEOUT(BoolPreference("audio_balance_auto_scan").stored(*store), std::optional<bool>(false),
                               2000);
     EXPECT_FALSE(settings->audioBalanceAutoScan().value());
 }
@@ -274,7 +277,7 @@ TEST_F(SettingsPanelsTest, FeatureTipsSwitchAndReset)
     stored.shownIds = {QStringLiteral("sortbay.queue"), QStringLiteral("vestibra.tabs")};
     stored.queuedIds = {QStringLiteral("track.record")};
     stored.firstDismissRecorded = true;
-    put(QString::fromLatin1(CoachTipState::kPreferenceKey), stored.toJsonText());
+    put(CoachTipState::kPreferenceKey.name(), stored.toJsonText());
     CoachTipStateHolder& tips = settings->coachTips();
     const QFuture<QObject*> ready = tips.ready();
     QTRY_VERIFY_WITH_TIMEOUT(ready.isFinished(), 2000);
@@ -307,8 +310,7 @@ TEST_F(SettingsPanelsTest, FeatureTipsSwitchAndReset)
     EXPECT_FALSE(tips.state().firstDismissRecorded);
     EXPECT_TRUE(tips.state().globallyEnabled);
     syncWait(store->flush());
-    const CoachTipState back =
-        CoachTipState::fromJsonText(store->getString(QString::fromLatin1(CoachTipState::kPreferenceKey)).value());
+    const CoachTipState back = CoachTipState::fromJsonText(CoachTipState::kPreferenceKey.stored(*store).value());
     EXPECT_TRUE(back.shownIds.isEmpty());
     EXPECT_TRUE(back.globallyEnabled);
 }

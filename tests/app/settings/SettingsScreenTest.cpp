@@ -8,6 +8,7 @@
 #include "app/settings/ui/SettingsBlocks.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "core/diag/TelemetryService.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
 #include "core/ui/DialogPlacement.h"
@@ -337,7 +338,7 @@ protected:
 
 TEST_F(SettingsPagesTest, GeneralOnlineModeAndTvdbWarning)
 {
-    syncWait(store->set(QStringLiteral("use_tvdb"), true));
+    syncWait(BoolPreference("use_tvdb").store(*store, true));
     GeneralSettingsPage page(generalDeps());
     page.resize(900, 700);
     page.show();
@@ -347,19 +348,19 @@ TEST_F(SettingsPagesTest, GeneralOnlineModeAndTvdbWarning)
     page.onlineSwitch()->click();
     // The page redraws once both writes are done, after the store already holds them.
     QTRY_VERIFY_WITH_TIMEOUT(page.onlineLabel()->text().startsWith(QStringLiteral("Offline mode")), 2000);
-    EXPECT_EQ(store->getBool(QStringLiteral("use_tvdb")), false);
-    EXPECT_EQ(store->getBool(QStringLiteral("use_online_mode")), false);
+    EXPECT_EQ(BoolPreference("use_tvdb").stored(*store), false);
+    EXPECT_EQ(BoolPreference("use_online_mode").stored(*store), false);
     // The page follows once the write has finished.
     QTRY_VERIFY_WITH_TIMEOUT(page.onlineLabel()->text().startsWith(QStringLiteral("Offline mode")), 2000);
     EXPECT_FALSE(page.tvdbWarning()->isVisible()) << "offline: no TheTVDB warning";
 
     page.onlineSwitch()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(store->getBool(QStringLiteral("use_online_mode")), std::optional<bool>(true), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(BoolPreference("use_online_mode").stored(*store), std::optional<bool>(true), 2000);
     QTRY_VERIFY_WITH_TIMEOUT(page.tvdbWarning()->isVisible(), 2000);
-    EXPECT_EQ(store->getBool(QStringLiteral("use_tvdb")), false) << "nothing turns itself back on";
+    EXPECT_EQ(BoolPreference("use_tvdb").stored(*store), false) << "nothing turns itself back on";
 
     page.tvdbButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(store->getBool(QStringLiteral("use_tvdb")), std::optional<bool>(true), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(BoolPreference("use_tvdb").stored(*store), std::optional<bool>(true), 2000);
     QTRY_VERIFY_WITH_TIMEOUT(!page.tvdbWarning()->isVisible(), 2000);
 }
 
@@ -414,7 +415,7 @@ TEST_F(SettingsPagesTest, GeneralUiScaleRow)
 
 TEST_F(SettingsPagesTest, NamingPresetAndLayoutNotes)
 {
-    syncWait(store->set(QStringLiteral("naming_preset"), QStringLiteral("from_a_newer_version")));
+    syncWait(TextPreference("naming_preset").store(*store, QStringLiteral("from_a_newer_version")));
     NamingSettingsPage page(&settings);
     page.resize(900, 700);
     page.show();
@@ -447,7 +448,7 @@ TEST_F(SettingsPagesTest, NamingPresetAndLayoutNotes)
     QCheckBox* subtitles = page.postRenameBoxes().at(2);
     ASSERT_TRUE(subtitles->isChecked());
     subtitles->click();
-    QTRY_COMPARE_WITH_TIMEOUT(store->getBool(QStringLiteral("rename_subtitles_with_video")), std::optional<bool>(false),
+    QTRY_COMPARE_WITH_TIMEOUT(BoolPreference("rename_subtitles_with_video").stored(*store), std::optional<bool>(false),
                               2000);
     syncWait(store->flush());
 }
@@ -465,8 +466,8 @@ TEST_F(SettingsPagesTest, SecurityPrivacyStoresBothOptInsAtOnce)
     EXPECT_FALSE(page.crashSwitch()->isChecked());
     page.crashSwitch()->click();
     QTRY_COMPARE_WITH_TIMEOUT(telemetry.crashOptIn(), true, 2000);
-    EXPECT_EQ(store->getBool(QStringLiteral("crash_reporting_opt_in")), true);
-    EXPECT_EQ(store->getBool(QStringLiteral("telemetry_opt_in")), false);
+    EXPECT_EQ(BoolPreference("crash_reporting_opt_in").stored(*store), true);
+    EXPECT_EQ(BoolPreference("telemetry_opt_in").stored(*store), false);
 
     page.openSecurityButton()->click();
     ASSERT_NE(page.securitySettings(), nullptr);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/PreferencesStore.h"
 #include "app/settings/ViewStateSettings.h"
+#include "core/settings/PreferenceKey.h"
 
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
@@ -17,7 +18,7 @@ class ViewStateTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     std::unique_ptr<PreferencesStore> store = PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")));
-    const QString key = QString::fromLatin1(CoachTipState::kPreferenceKey);
+    static constexpr TextPreference key = CoachTipState::kPreferenceKey;
 };
 
 TEST_F(ViewStateTest, CoachTipStateDefaultsAndRoundTrip)
@@ -33,20 +34,20 @@ TEST_F(ViewStateTest, CoachTipStateDefaultsAndRoundTrip)
     syncWait(persistCoachTipState(*store, s));
     s.shownThisRun = 0;
     EXPECT_EQ(syncWait(loadCoachTipState(*store)), s);
-    EXPECT_FALSE(store->getString(key)->contains(QStringLiteral("shownThisRun")));
+    EXPECT_FALSE(key.stored(*store)->contains(QStringLiteral("shownThisRun")));
 }
 
 TEST_F(ViewStateTest, OlderSchemaDropsWelcomeTipsAndIsStoredBackOnce)
 {
-    syncWait(store->setString(
-        key, QStringLiteral(R"({"schemaVersion":0,"shownIds":["welcome.start","sortbay.drop","welcome.end"]})")));
+    syncWait(key.store(
+        *store, QStringLiteral(R"({"schemaVersion":0,"shownIds":["welcome.start","sortbay.drop","welcome.end"]})")));
     int writes = 0;
-    QObject::connect(store.get(), &PreferencesStore::changed, [&](const QString& k) { writes += k == key; });
+    QObject::connect(store.get(), &PreferencesStore::changed, [&](const QString& k) { writes += k == key.name(); });
     const CoachTipState loaded = syncWait(loadCoachTipState(*store));
     EXPECT_EQ(loaded.schemaVersion, 1);
     EXPECT_EQ(loaded.shownIds, QStringList{QStringLiteral("sortbay.drop")});
     EXPECT_EQ(writes, 1);
-    EXPECT_EQ(CoachTipState::fromJsonText(*store->getString(key)), loaded);
+    EXPECT_EQ(CoachTipState::fromJsonText(*key.stored(*store)), loaded);
     syncWait(loadCoachTipState(*store));  // version 1 is never stored back by loading
     EXPECT_EQ(writes, 1);
 }
@@ -54,11 +55,11 @@ TEST_F(ViewStateTest, OlderSchemaDropsWelcomeTipsAndIsStoredBackOnce)
 TEST_F(ViewStateTest, UndecodableStatesGiveTheDefault)
 {
     for (const char* text : {"not json", "[1,2]", R"({"shownIds":"welcome.x"})", R"({"schemaVersion":"1"})"}) {
-        syncWait(store->setString(key, QString::fromLatin1(text)));
+        syncWait(key.store(*store, QString::fromLatin1(text)));
         EXPECT_EQ(syncWait(loadCoachTipState(*store)), CoachTipState()) << text;
     }
     LogCapture log;
-    syncWait(store->setString(key, QStringLiteral(R"({"globallyEnabled":"yes"})")));
+    syncWait(key.store(*store, QStringLiteral(R"({"globallyEnabled":"yes"})")));
     syncWait(loadCoachTipState(*store));
     EXPECT_TRUE(log.contains(QStringLiteral("CoachTipController: failed to decode state (")));
 }
@@ -76,8 +77,8 @@ TEST_F(ViewStateTest, AudioBalanceHoldersReadTheirDefaultsAndWriteOnlyChanges)
     EXPECT_EQ(writes, 0);
     syncWait(sensitivity.set(AudioBalanceSensitivity::strict));
     syncWait(autoScan.set(false));
-    EXPECT_EQ(store->getString(QStringLiteral("audio_balance_sensitivity")), QStringLiteral("strict"));
-    EXPECT_EQ(store->getBool(QStringLiteral("audio_balance_auto_scan")), false);
+    EXPECT_EQ(TextPreference("audio_balance_sensitivity").stored(*store), QStringLiteral("strict"));
+    EXPECT_EQ(BoolPreference("audio_balance_auto_scan").stored(*store), false);
     EXPECT_EQ(AudioBalanceSensitivityNotifier(*store).value(), AudioBalanceSensitivity::strict);
     EXPECT_FALSE(AudioBalanceAutoScanNotifier(*store).value());
 }

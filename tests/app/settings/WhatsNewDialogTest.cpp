@@ -141,7 +141,7 @@ TEST(WhatsNew, StartUpCheckShowsEachVersionOnceAndStoresItOnClose)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral("2.4.0"));
     MemoryPreferences prefs;
-    const QString key = QStringLiteral("whats_new_last_seen_version");
+    constexpr TextPreference key{"whats_new_last_seen_version"};
     const WhatsNewDialog::ChangelogReader notes = [] {
         return std::optional<QString>(QStringLiteral("## 2.4.0\n- item\n"));
     };
@@ -156,9 +156,9 @@ TEST(WhatsNew, StartUpCheckShowsEachVersionOnceAndStoresItOnClose)
     const Case cases[] = {{std::nullopt, true}, {"2.3.0", true}, {"2.4.0", false}, {"9.0.0", true}};
     for (const Case& c : cases) {
         if (c.stored)
-            prefs.setLater(key, *c.stored);
+            key.storeLater(prefs, *c.stored);
         else
-            prefs.removeLater(key);
+            key.removeLater(prefs);
         bool done = false;
         // Named, so its captures outlive the coroutine's first suspension.
         const auto check = [&]() -> QCoro::Task<> {
@@ -168,12 +168,12 @@ TEST(WhatsNew, StartUpCheckShowsEachVersionOnceAndStoresItOnClose)
         check();
         if (c.shown) {
             QTRY_VERIFY_WITH_TIMEOUT(openWhatsNew() != nullptr, 2000);
-            EXPECT_EQ(prefs.getString(key), c.stored) << "nothing stored while the dialog is open";
+            EXPECT_EQ(key.stored(prefs), c.stored) << "nothing stored while the dialog is open";
             EXPECT_EQ(openWhatsNew()->title(), QStringLiteral("What's new — v2.4.0"));
             openWhatsNew()->findChild<KitButton*>(QStringLiteral("closeWhatsNew"))->click();
         }
         QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
-        EXPECT_EQ(prefs.getString(key), std::optional<QString>(QStringLiteral("2.4.0")));
+        EXPECT_EQ(key.stored(prefs), std::optional<QString>(QStringLiteral("2.4.0")));
         EXPECT_EQ(openWhatsNew(), nullptr);
     }
     QCoreApplication::setApplicationVersion(QString());

@@ -6,6 +6,7 @@
 #include "app/shell/StartupRepairs.h"
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/state/ProviderErrors.h"
 #include "core/theme/ThemeState.h"
 #include "core/settings/PreferencesAccess.h"
@@ -135,7 +136,7 @@ TEST(StartupRepairs, ShowNameRepairCorrectsRowsListsFiveExamplesAndRunsOnce)
     EXPECT_EQ(scalar(*db, QStringLiteral("SELECT COUNT(*) FROM library_episodes WHERE show_name = '1923'")), 7);
     EXPECT_EQ(text(*db, QStringLiteral("SELECT show_name FROM library_episodes WHERE file_path LIKE '%Dark%'")),
               QStringLiteral("Dark Show"));
-    EXPECT_EQ(prefs.getBool(QStringLiteral("pel_show_name_repair_v1")), std::optional<bool>(true));
+    EXPECT_EQ(BoolPreference("pel_show_name_repair_v1").stored(prefs), std::optional<bool>(true));
 
     // The flag holds: a row that would be corrected now is left alone.
     run(*db, QStringLiteral("UPDATE library_episodes SET show_name = 'Other' WHERE id = 1"));
@@ -154,7 +155,7 @@ TEST(StartupRepairs, AFailedRepairLeavesTheFlagUnset)
                  "CREATE TRIGGER refuse BEFORE UPDATE ON library_episodes BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     MemoryPreferences prefs;
     EXPECT_ANY_THROW(test::await(runLibraryNameRepairOnce(*db, prefs)));
-    EXPECT_FALSE(prefs.getBool(QStringLiteral("pel_show_name_repair_v1")).has_value());
+    EXPECT_FALSE(BoolPreference("pel_show_name_repair_v1").stored(prefs).has_value());
 }
 
 TEST(StartupRepairs, RootsNeverScannedToTheEndAreScannedOneAfterTheOther)
@@ -340,14 +341,14 @@ TEST(ControllerStartup, InitSetsTheControllerUpAndGuardsEachOneTimeStep)
     EXPECT_EQ(f.language.language, QStringLiteral("deu"));
     EXPECT_EQ(f.language.original, std::optional<bool>(true));
     EXPECT_FALSE(f.secure.entries().contains(QStringLiteral("tmdb_api_key")));
-    EXPECT_FALSE(f.prefs->contains(QStringLiteral("api_key")));
-    EXPECT_EQ(f.prefs->getBool(QStringLiteral("legacy_tmdb_key_removed")), std::optional<bool>(true));
+    EXPECT_FALSE(TextPreference("api_key").isSet(*f.prefs));
+    EXPECT_EQ(BoolPreference("legacy_tmdb_key_removed").stored(*f.prefs), std::optional<bool>(true));
 
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 5000 && !(log.contains(QStringLiteral("PreservedOriginals:")) &&
                                    log.contains(QStringLiteral("WatchfolderService: started")) &&
-                                   f.prefs->contains(QStringLiteral("pel_show_name_repair_v1"))))
+                                   TextPreference("pel_show_name_repair_v1").isSet(*f.prefs)))
         pump();
     EXPECT_EQ(f.scanned, QStringList{QStringLiteral("/media/never")}) << "a never-finished root is rescanned";
     EXPECT_EQ(f.watcher.started, QStringList{QStringLiteral("/in/on")});
@@ -355,8 +356,8 @@ TEST(ControllerStartup, InitSetsTheControllerUpAndGuardsEachOneTimeStep)
         << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(
         "PreservedOriginals: retroactive scan failed: The preserved-originals scan is not available in this build")));
-    EXPECT_FALSE(f.prefs->contains(QStringLiteral("preserved_originals_retroactive_scan_v1_done")));
-    EXPECT_EQ(f.prefs->getBool(QStringLiteral("pel_show_name_repair_v1")), std::optional<bool>(true));
+    EXPECT_FALSE(TextPreference("preserved_originals_retroactive_scan_v1_done").isSet(*f.prefs));
+    EXPECT_EQ(BoolPreference("pel_show_name_repair_v1").stored(*f.prefs), std::optional<bool>(true));
 }
 
 TEST(ControllerStartup, AFailedLegacyPurgeStoresNoFlagAndTheStartGoesOn)
@@ -367,7 +368,7 @@ TEST(ControllerStartup, AFailedLegacyPurgeStoresNoFlagAndTheStartGoesOn)
     auto startup = f.make();
     test::await(startup->init());
     EXPECT_TRUE(f.controller.isReady());
-    EXPECT_FALSE(f.prefs->contains(QStringLiteral("legacy_tmdb_key_removed")));
+    EXPECT_FALSE(TextPreference("legacy_tmdb_key_removed").isSet(*f.prefs));
     bool found = false;
     for (const QString& line : log.lines())
         found = found || line.startsWith(QStringLiteral("AppController.init: legacy TMDB key purge failed ("));

@@ -8,6 +8,7 @@
 #include "app/shell/ui/CustomizeDashboardDialog.h"
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/OnboardingScreen.h"
+#include "core/settings/PreferenceKey.h"
 #include "views/setup/ui/SetupChoiceCard.h"
 #include "app/shell/ui/ProgramScreens.h"
 #include "app/shell/ui/RetentionPrompt.h"
@@ -476,7 +477,7 @@ TEST(CustomizeDashboard, TheWorkingCopyIsEditedAndOnlySaveStoresIt)
         EXPECT_EQ(dialog.working()[1].size, QStringLiteral("large")) << "the row's size picker edits the copy";
         dialog.resetToDefaults();
         dialog.findChild<QPushButton*>(QStringLiteral("cancelLayout"))->click();
-        EXPECT_FALSE(prefs.contains(QString::fromLatin1(HomeCardLayout::kKey))) << "Cancel stores nothing";
+        EXPECT_FALSE(HomeCardLayout::kKey.isSet(prefs)) << "Cancel stores nothing";
     }
     CustomizeDashboardDialog dialog(layout);
     dialog.setVisibleAt(0, false);
@@ -485,7 +486,7 @@ TEST(CustomizeDashboard, TheWorkingCopyIsEditedAndOnlySaveStoresIt)
     dialog.findChild<QPushButton*>(QStringLiteral("saveLayout"))->click();
     EXPECT_EQ(changed.count(), 1) << "the holder has the new list at once";
     QCoreApplication::processEvents();
-    EXPECT_EQ(entriesText(decodeHomeCardLayout(prefs.getString(QString::fromLatin1(HomeCardLayout::kKey)))),
+    EXPECT_EQ(entriesText(decodeHomeCardLayout(HomeCardLayout::kKey.stored(prefs))),
               QStringLiteral("sortbay:0:0:standard vestibra:1:1:standard track_record:1:2:large"));
 }
 
@@ -504,7 +505,7 @@ TEST(CustomizeDashboard, OpensWithoutWaitingAndGoesOnceSaved)
     dialog->setVisibleAt(0, false);
     dialog->findChild<QPushButton*>(QStringLiteral("saveLayout"))->click();
     QTRY_VERIFY(dialog.isNull());
-    EXPECT_TRUE(prefs.contains(QString::fromLatin1(HomeCardLayout::kKey)));
+    EXPECT_TRUE(HomeCardLayout::kKey.isSet(prefs));
 }
 
 // --- first-run setup ------------------------------------------------------------
@@ -512,7 +513,7 @@ TEST(CustomizeDashboard, OpensWithoutWaitingAndGoesOnceSaved)
 TEST(FirstRunSetup, FinishingStoresEveryChoiceAndAppliesTheThemeAtOnce)
 {
     SetupFixture f;
-    test::await(f.store->setString(QStringLiteral("organize_movies"), QStringLiteral("titleFolder")));
+    test::await(TextPreference("organize_movies").store(*f.store, QStringLiteral("titleFolder")));
     FirstRunChoices c;
     c.theme = QStringLiteral("light");
     c.accentScheme = QStringLiteral("custom");
@@ -522,18 +523,18 @@ TEST(FirstRunSetup, FinishingStoresEveryChoiceAndAppliesTheThemeAtOnce)
     c.onlineMode = false;
     test::await(applyFirstRunChoices(*f.settings, f.links(), c));
     const PreferencesAccess& s = *f.store;
-    EXPECT_EQ(s.getString(QStringLiteral("naming_preset")), QStringLiteral("jellyfin_dots"));
-    EXPECT_EQ(s.getString(QStringLiteral("format")), QStringLiteral("Scene"));
-    EXPECT_EQ(s.getString(QStringLiteral("platform")), QStringLiteral("Jellyfin"));
-    EXPECT_EQ(s.getString(QStringLiteral("organize_tv")), QStringLiteral("showSeason"));
-    EXPECT_EQ(s.getString(QStringLiteral("organize_movies")), QStringLiteral("titleFolder")) << "the film layout stays";
-    EXPECT_EQ(s.getInt(QStringLiteral("custom_accent")), std::optional<qint64>(4278221012LL));
-    EXPECT_EQ(s.getInt(QStringLiteral("trash_retention_days")), std::optional<qint64>(90));
-    EXPECT_EQ(s.getBool(QStringLiteral("use_online_mode")), std::optional<bool>(false));
-    EXPECT_EQ(s.getString(QStringLiteral("installation_context")), QStringLiteral("single_machine"));
-    EXPECT_EQ(s.getBool(QStringLiteral("telemetry_opt_in")), std::optional<bool>(false));
-    EXPECT_EQ(s.getBool(QStringLiteral("trash_enabled")), std::optional<bool>(true));
-    EXPECT_EQ(s.getBool(QStringLiteral("onboarding_completed")), std::optional<bool>(true));
+    EXPECT_EQ(TextPreference("naming_preset").stored(s), QStringLiteral("jellyfin_dots"));
+    EXPECT_EQ(TextPreference("format").stored(s), QStringLiteral("Scene"));
+    EXPECT_EQ(TextPreference("platform").stored(s), QStringLiteral("Jellyfin"));
+    EXPECT_EQ(TextPreference("organize_tv").stored(s), QStringLiteral("showSeason"));
+    EXPECT_EQ(TextPreference("organize_movies").stored(s), QStringLiteral("titleFolder")) << "the film layout stays";
+    EXPECT_EQ(IntPreference("custom_accent").stored(s), std::optional<qint64>(4278221012LL));
+    EXPECT_EQ(IntPreference("trash_retention_days").stored(s), std::optional<qint64>(90));
+    EXPECT_EQ(BoolPreference("use_online_mode").stored(s), std::optional<bool>(false));
+    EXPECT_EQ(TextPreference("installation_context").stored(s), QStringLiteral("single_machine"));
+    EXPECT_EQ(BoolPreference("telemetry_opt_in").stored(s), std::optional<bool>(false));
+    EXPECT_EQ(BoolPreference("trash_enabled").stored(s), std::optional<bool>(true));
+    EXPECT_EQ(BoolPreference("onboarding_completed").stored(s), std::optional<bool>(true));
     EXPECT_EQ(f.theme.choice().mode, Brightness::Light);
     EXPECT_EQ(f.theme.choice().customAccent, std::optional<std::uint32_t>(0xFF0078D4u));
     EXPECT_EQ(f.naming.regenerations, 1);
@@ -559,9 +560,9 @@ TEST(FirstRunSetup, TheOptInsAreStoredAndAppliedThroughTheTelemetryService)
     EXPECT_TRUE(log.contains(QStringLiteral("TelemetryService: preferences updated (crash=false, telemetry=true)")));
     EXPECT_TRUE(telemetry.telemetryOptIn()) << "the weekly check sees the choice without a restart";
     EXPECT_FALSE(telemetry.crashOptIn());
-    EXPECT_EQ(f.store->getBool(QStringLiteral("telemetry_opt_in")), std::optional<bool>(true));
-    EXPECT_EQ(f.store->getBool(QStringLiteral("crash_reporting_opt_in")), std::optional<bool>(false));
-    EXPECT_EQ(f.store->getBool(QStringLiteral("onboarding_completed")), std::optional<bool>(true));
+    EXPECT_EQ(BoolPreference("telemetry_opt_in").stored(*f.store), std::optional<bool>(true));
+    EXPECT_EQ(BoolPreference("crash_reporting_opt_in").stored(*f.store), std::optional<bool>(false));
+    EXPECT_EQ(BoolPreference("onboarding_completed").stored(*f.store), std::optional<bool>(true));
 }
 
 TEST(FirstRunSetup, OtherAccentsLeaveTheCustomColourAndAnUnknownPresetIsPlexStandard)
@@ -570,9 +571,9 @@ TEST(FirstRunSetup, OtherAccentsLeaveTheCustomColourAndAnUnknownPresetIsPlexStan
     FirstRunChoices c;
     c.namingPresetId = QStringLiteral("no_such_preset");
     test::await(applyFirstRunChoices(*f.settings, f.links(), c));
-    EXPECT_FALSE(f.store->contains(QStringLiteral("custom_accent")));
-    EXPECT_EQ(f.store->getString(QStringLiteral("naming_preset")), QStringLiteral("plex_standard"));
-    EXPECT_EQ(f.store->getString(QStringLiteral("organize_tv")), QStringLiteral("inPlace"));
+    EXPECT_FALSE(TextPreference("custom_accent").isSet(*f.store));
+    EXPECT_EQ(TextPreference("naming_preset").stored(*f.store), QStringLiteral("plex_standard"));
+    EXPECT_EQ(TextPreference("organize_tv").stored(*f.store), QStringLiteral("inPlace"));
     EXPECT_EQ(f.naming.invalidations, 0) << "the stored naming was the default already";
 }
 
@@ -582,7 +583,7 @@ TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
-    test::await(f.store->setBool(QStringLiteral("pel_erased_after_wrong_attempts"), true));
+    test::await(BoolPreference("pel_erased_after_wrong_attempts").store(*f.store, true));
     OnboardingScreen screen(*f.settings, l, quietPeers());
     screen.resize(900, 700);
     screen.show();
@@ -593,9 +594,9 @@ TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
     EXPECT_EQ(next->text(), QStringLiteral("Get started"));
     next->click();
     next->click();
-    QTRY_VERIFY(!screen.isBusy() && f.store->getBool(QStringLiteral("onboarding_completed")).value_or(false));
+    QTRY_VERIFY(!screen.isBusy() && BoolPreference("onboarding_completed").stored(*f.store).value_or(false));
     EXPECT_EQ(f.naming.regenerations, 1) << "a double press applies once";
-    EXPECT_FALSE(f.store->contains(QStringLiteral("pel_erased_after_wrong_attempts")));
+    EXPECT_FALSE(TextPreference("pel_erased_after_wrong_attempts").isSet(*f.store));
 
     SetupFixture failing;
     failing.naming.fail = true;
@@ -607,7 +608,7 @@ TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
     LogCapture log;
     test::await(second.finish());
     EXPECT_FALSE(second.isBusy());
-    EXPECT_FALSE(failing.store->contains(QStringLiteral("onboarding_completed")));
+    EXPECT_FALSE(TextPreference("onboarding_completed").isSet(*failing.store));
     EXPECT_TRUE(log.contains(
         QStringLiteral("[OnboardingScreen] finish failed: The organise step is not available in this build")));
     EXPECT_EQ(second.choices(), FirstRunChoices()) << "the choices stay for another try";
@@ -635,10 +636,10 @@ TEST(FirstRunSetup, SwitchingToTheShownChannelWritesNothing)
     };
     OnboardingScreen screen(*f.settings, l, peers);
     test::await(screen.switchUpdateChannel(UpdateChannel::stable));
-    EXPECT_FALSE(f.store->contains(QStringLiteral("update_channel")));
+    EXPECT_FALSE(TextPreference("update_channel").isSet(*f.store));
     EXPECT_TRUE(handed.isEmpty());
     test::await(screen.switchUpdateChannel(UpdateChannel::beta));
-    EXPECT_EQ(f.store->getString(QStringLiteral("update_channel")), QStringLiteral("beta"));
+    EXPECT_EQ(TextPreference("update_channel").stored(*f.store), QStringLiteral("beta"));
     EXPECT_EQ(handed.size(), 1);
 }
 
@@ -694,13 +695,13 @@ TEST(FirstRunSetup, TheWizardWalksItsPagesAndKeepsChoicesBothWays)
     EXPECT_EQ(screen.choices(), expected) << "the pages built on the way show the start values";
     EXPECT_EQ(screen.counterText(), QStringLiteral("Step 11 of 11"));
     EXPECT_EQ(next->text(), QStringLiteral("Get started"));
-    EXPECT_FALSE(f.store->contains(QStringLiteral("onboarding_completed"))) << "nothing stored before the end";
+    EXPECT_FALSE(TextPreference("onboarding_completed").isSet(*f.store)) << "nothing stored before the end";
 }
 
 TEST(FirstRunSetup, APageBuiltLaterShowsWhatWasChosenBeforeIt)
 {
     SetupFixture f;
-    test::await(f.store->setString(QStringLiteral("update_channel"), QStringLiteral("beta")));
+    test::await(TextPreference("update_channel").store(*f.store, QStringLiteral("beta")));
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
@@ -818,7 +819,7 @@ TEST(FirstRunSetup, TheAppearancePageRecoloursAtOnceAndHidesAccentsForOtherPalet
     theme->setCurrentIndex(theme->findData(QStringLiteral("light")));
     emit theme->activated(theme->currentIndex());
     EXPECT_EQ(f.theme.choice().mode, Brightness::Light) << "applied before finishing";
-    EXPECT_FALSE(f.store->contains(QStringLiteral("theme_mode"))) << "stored only when finishing";
+    EXPECT_FALSE(TextPreference("theme_mode").isSet(*f.store)) << "stored only when finishing";
 
     accent->setCurrentIndex(accent->findData(QStringLiteral("custom")));
     emit accent->activated(accent->currentIndex());
@@ -856,7 +857,7 @@ TEST(FirstRunSetup, TrashAndDiagnosticsBoxesToggleFromTheirLabelsAndTheEraseNoti
 {
     SetupFixture f;
     test::await(
-        f.store->setString(QStringLiteral("pel_erased_after_wrong_attempts"), QStringLiteral("2026-12-19T10:00:00Z")));
+        TextPreference("pel_erased_after_wrong_attempts").store(*f.store, QStringLiteral("2026-12-19T10:00:00Z")));
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
@@ -868,7 +869,7 @@ TEST(FirstRunSetup, TrashAndDiagnosticsBoxesToggleFromTheirLabelsAndTheEraseNoti
     EXPECT_EQ(erase->title(), QStringLiteral("PEL erased its data on this computer"));
     test::await(screen.dismissEraseNotice());
     EXPECT_TRUE(erase->isHidden());
-    EXPECT_FALSE(f.store->contains(QStringLiteral("pel_erased_after_wrong_attempts")));
+    EXPECT_FALSE(TextPreference("pel_erased_after_wrong_attempts").isSet(*f.store));
 
     walkTo(screen, SetupStep::deleting);
     auto* trash = screen.findChild<QCheckBox*>(QStringLiteral("setupTrash"));
@@ -924,12 +925,11 @@ TEST(FirstRunSetup, TheUpdatePageCardsSwitchTheChannelAtOnce)
     ASSERT_TRUE(beta && release);
     EXPECT_TRUE(release->isSelected());
     beta->click();
-    QTRY_COMPARE(f.store->getString(QStringLiteral("update_channel")), std::optional<QString>(QStringLiteral("beta")));
+    QTRY_COMPARE(TextPreference("update_channel").stored(*f.store), std::optional<QString>(QStringLiteral("beta")));
     EXPECT_TRUE(beta->isSelected());
     EXPECT_FALSE(release->isSelected());
     release->click();
-    QTRY_COMPARE(f.store->getString(QStringLiteral("update_channel")),
-                 std::optional<QString>(QStringLiteral("stable")));
+    QTRY_COMPARE(TextPreference("update_channel").stored(*f.store), std::optional<QString>(QStringLiteral("stable")));
     QTRY_COMPARE(handed, (QList<UpdateChannel>{UpdateChannel::beta, UpdateChannel::stable}));
 }
 

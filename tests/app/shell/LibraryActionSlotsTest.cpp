@@ -3,6 +3,7 @@
 // the notice that follows, and handing files to the Sortbay.
 #include "app/screens/ui/LibraryActionSlots.h"
 #include "app/screens/ui/LibraryChoiceDialogs.h"
+#include "core/settings/PreferenceKey.h"
 
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
@@ -730,7 +731,8 @@ TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfS
     EXPECT_EQ(asked[0].scope, QStringLiteral("the show's folder, new episodes included"));
     EXPECT_EQ(prompts, QStringList{QStringLiteral("Enter your PIN or password to delete this item.")});
     EXPECT_TRUE(syncWait(database->allLibraryEpisodes()).isEmpty());
-    EXPECT_TRUE(preferences.getString(QStringLiteral("vtb_scan_exclusion_entries"))
+    EXPECT_TRUE(TextPreference("vtb_scan_exclusion_entries")
+                    .stored(preferences)
                     .value_or(QString())
                     .contains(QStringLiteral("/tv/Show/")));
 }

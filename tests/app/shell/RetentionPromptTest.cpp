@@ -3,6 +3,7 @@
 #include "app/shell/BannerActions.h"
 #include "app/shell/ui/BannerDialogs.h"
 #include "app/shell/ui/RetentionPrompt.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/settings/PreferencesAccess.h"
@@ -31,13 +32,13 @@ TEST(RetentionSettings, DaysAreReadAndStoredPerSource)
     EXPECT_TRUE(media::isRetentionPromptAnswered(prefs, QStringLiteral("elsewhere"))) << "nothing to ask";
 
     test::await(media::savePreservedOriginalsRetention(prefs, transcoder, 36h));
-    EXPECT_EQ(prefs.getNumber(QStringLiteral("preserved_originals_retention_days_transcoder")), 1.0)
+    EXPECT_EQ(NumberPreference("preserved_originals_retention_days_transcoder").stored(prefs), 1.0)
         << "whole days, the rest dropped";
     EXPECT_EQ(media::preservedOriginalsRetentionFor(prefs, transcoder), media::RetentionPeriod(24h));
     EXPECT_TRUE(media::isRetentionPromptAnswered(prefs, transcoder));
 
     test::await(media::savePreservedOriginalsRetention(prefs, transcoder, std::nullopt));
-    EXPECT_EQ(prefs.getNumber(QStringLiteral("preserved_originals_retention_days_transcoder")), 0.0);
+    EXPECT_EQ(NumberPreference("preserved_originals_retention_days_transcoder").stored(prefs), 0.0);
     EXPECT_EQ(media::preservedOriginalsRetentionFor(prefs, transcoder), std::nullopt) << "0 keeps for ever";
 
     test::await(media::savePreservedOriginalsRetention(prefs, QStringLiteral("elsewhere"), 48h));
@@ -68,8 +69,8 @@ TEST(RetentionSettings, TheCheckNamesTheFirstUnansweredSourceWithKeptOriginalsUn
     keep(QStringLiteral("transcoder"), QStringLiteral("/m/_originals/b.mkv"));
     check.markStale();
     EXPECT_EQ(test::await(check.sourceNeedingRetentionPrompt()), QStringLiteral("transcoder")) << "fixed order";
-    prefs.setLater(QStringLiteral("preserved_originals_prompt_answered_transcoder"), true);
-    prefs.setLater(QStringLiteral("preserved_originals_prompt_answered_manual_rename"), true);
+    BoolPreference("preserved_originals_prompt_answered_transcoder").storeLater(prefs, true);
+    BoolPreference("preserved_originals_prompt_answered_manual_rename").storeLater(prefs, true);
     check.markStale();
     EXPECT_EQ(test::await(check.sourceNeedingRetentionPrompt()), std::nullopt);
 }
@@ -135,7 +136,7 @@ TEST(RetentionPromptDialog, EveryAnswerMarksTheSourceAnsweredAndOnlyAnAllowedPer
     };
     for (const Case& c : cases) {
         MemoryPreferences prefs;
-        prefs.setLater(QStringLiteral("preserved_originals_retention_days_transcoder"), qint64(5));
+        IntPreference("preserved_originals_retention_days_transcoder").storeLater(prefs, qint64(5));
         QWidget window;
         window.show();
         QStringList asked;
@@ -149,8 +150,8 @@ TEST(RetentionPromptDialog, EveryAnswerMarksTheSourceAnsweredAndOnlyAnAllowedPer
         answerDialog(c.tile, c.save);
         const bool stored = test::await(askRetentionForSource(&window, QStringLiteral("transcoder"), prefs, authorize));
         EXPECT_EQ(stored, c.stored) << c.name;
-        EXPECT_EQ(prefs.getNumber(QStringLiteral("preserved_originals_retention_days_transcoder")), c.days) << c.name;
-        EXPECT_EQ(prefs.getBool(QStringLiteral("preserved_originals_prompt_answered_transcoder")), true) << c.name;
+        EXPECT_EQ(NumberPreference("preserved_originals_retention_days_transcoder").stored(prefs), c.days) << c.name;
+        EXPECT_EQ(BoolPreference("preserved_originals_prompt_answered_transcoder").stored(prefs), true) << c.name;
         EXPECT_EQ(asked.size(), 2 * c.asked) << c.name;
         if (c.asked) {
             EXPECT_EQ(asked[0],
@@ -167,10 +168,10 @@ TEST(BannerActions, TheSortbayWelcomeIsRememberedOnlyOnceTheControllerIsReady)
     test::await(dismissSortbayWelcome(controller));
     controller.setPreferences(prefs);
     test::await(dismissSortbayWelcome(controller));
-    EXPECT_FALSE(prefs->contains(QStringLiteral("sortbay_welcome_dismissed"))) << "not ready: shows again next time";
+    EXPECT_FALSE(TextPreference("sortbay_welcome_dismissed").isSet(*prefs)) << "not ready: shows again next time";
     controller.markReady();
     test::await(dismissSortbayWelcome(controller));
-    EXPECT_EQ(prefs->getBool(QStringLiteral("sortbay_welcome_dismissed")), true);
+    EXPECT_EQ(BoolPreference("sortbay_welcome_dismissed").stored(*prefs), true);
 }
 
 // Presses a button of the open dialog: 1 the primary, 0 the close button, -1 closes it.

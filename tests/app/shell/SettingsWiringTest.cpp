@@ -2,6 +2,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "app/settings/PreferencesStore.h"
 #include "app/startup/WindowGeometry.h"
+#include "core/settings/PreferenceKey.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -25,20 +26,19 @@ TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
         CompositionRoot root(std::move(o));
         PreferencesAccess& s = root.settings();
         saveWindowGeometry(s, QPointF(12.5, 40), QSizeF(1000, 650));
-        s.setLater(QStringLiteral("eula_accepted"), true);
-        s.setLater(QStringLiteral("eula_accepted_version"), qint64(1));
-        s.setLater(QStringLiteral("language"), QStringLiteral("en-GB"));
-        s.setLater(QStringLiteral("folders"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+        BoolPreference("eula_accepted").storeLater(s, true);
+        IntPreference("eula_accepted_version").storeLater(s, 1);
+        TextPreference("language").storeLater(s, QStringLiteral("en-GB"));
+        TextListPreference("folders").storeLater(s, QStringList{QStringLiteral("a"), QStringLiteral("b")});
         test::await(root.shutdown());  // its last step writes the file
     }
     const auto reread = PreferencesStore::load(QDir(dir.path()).filePath(QStringLiteral("preferences.json")));
-    EXPECT_EQ(reread->getDouble(QStringLiteral("window_x")), 12.5);
-    EXPECT_EQ(reread->getDouble(QStringLiteral("window_w")), 1000.0);
-    EXPECT_EQ(reread->getBool(QStringLiteral("eula_accepted")), true);
-    EXPECT_EQ(reread->getInt(QStringLiteral("eula_accepted_version")), 1);
-    EXPECT_EQ(reread->getString(QStringLiteral("language")), QStringLiteral("en-GB"));
-    EXPECT_EQ(reread->getStringList(QStringLiteral("folders")),
-              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(NumberPreference("window_x").stored(*reread), 12.5);
+    EXPECT_EQ(NumberPreference("window_w").stored(*reread), 1000.0);
+    EXPECT_EQ(BoolPreference("eula_accepted").stored(*reread), true);
+    EXPECT_EQ(IntPreference("eula_accepted_version").stored(*reread), 1);
+    EXPECT_EQ(TextPreference("language").stored(*reread), QStringLiteral("en-GB"));
+    EXPECT_EQ(TextListPreference("folders").stored(*reread), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
     // And the shell reads them back as the kinds it asks for.
     CompositionRoot::Options o;
@@ -50,8 +50,8 @@ TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
     const WindowOptions options = mainWindowOptions(readSavedGeometry(root.settings()));
     EXPECT_EQ(options.size, QSizeF(1000, 650));
     EXPECT_EQ(options.position, QPointF(12.5, 40));
-    EXPECT_EQ(root.settings().getNumber(QStringLiteral("eula_accepted_version")), 1.0);
-    EXPECT_EQ(root.settings().getBool(QStringLiteral("eula_accepted")), true);
+    EXPECT_EQ(NumberPreference("eula_accepted_version").stored(root.settings()), 1.0);
+    EXPECT_EQ(BoolPreference("eula_accepted").stored(root.settings()), true);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/StartGate.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "database/sqlite/DatabaseWorker.h"
 #include "core/work/BackgroundJobGate.h"
 #include "library/storage/StorageHealth.h"
@@ -68,20 +69,20 @@ TEST(StartGateChoice, AcceptingTheTermsStoresTheThreeKeysOnce)
 {
     MemoryPreferences settings;
     EXPECT_TRUE(termsAcceptanceNeeded(settings));
-    settings.setLater(QStringLiteral("eula_accepted"), true);
+    BoolPreference("eula_accepted").storeLater(settings, true);
     EXPECT_TRUE(termsAcceptanceNeeded(settings));  // version below 1
     acceptTerms(settings);
     EXPECT_FALSE(termsAcceptanceNeeded(settings));
-    EXPECT_EQ(settings.getNumber(QStringLiteral("eula_accepted_version")), 1.0);
-    const auto at = settings.getString(QStringLiteral("eula_accepted_at"));
+    EXPECT_EQ(NumberPreference("eula_accepted_version").stored(settings), 1.0);
+    const auto at = TextPreference("eula_accepted_at").stored(settings);
     ASSERT_TRUE(at.has_value());
     EXPECT_TRUE(QDateTime::fromString(*at, Qt::ISODateWithMs).isValid());
     // UTC, with three fraction digits and a trailing Z.
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)")).match(*at).hasMatch())
         << at->toStdString();
-    settings.setLater(QStringLiteral("eula_accepted_at"), QStringLiteral("kept"));
+    TextPreference("eula_accepted_at").storeLater(settings, QStringLiteral("kept"));
     acceptTerms(settings);
-    EXPECT_EQ(settings.getString(QStringLiteral("eula_accepted_at")), QStringLiteral("kept"));
+    EXPECT_EQ(TextPreference("eula_accepted_at").stored(settings), QStringLiteral("kept"));
 }
 
 class SwitchLock final : public AppLockService {
@@ -147,10 +148,10 @@ TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
     ASSERT_NE(accept, nullptr);
     QTest::mouseClick(accept, Qt::LeftButton);
     EXPECT_EQ(gate.currentPage(), GatePage::onboarding);
-    EXPECT_EQ(settings.getBool(QStringLiteral("eula_accepted")), true);
+    EXPECT_EQ(BoolPreference("eula_accepted").stored(settings), true);
 
     // The setting alone changes nothing until the holder is told to read again.
-    settings.setLater(QStringLiteral("onboarding_completed"), true);
+    BoolPreference("onboarding_completed").storeLater(settings, true);
     gate.rebuild();
     EXPECT_EQ(gate.currentPage(), GatePage::onboarding);
     onboarding.invalidate();
@@ -207,7 +208,7 @@ TEST(StartGateScreens, ThePageLeftAndTheLaunchChecksWaitForTheNewPagesFirstFrame
     EXPECT_EQ(gate.currentPage(), GatePage::onboarding);
     QTRY_VERIFY(terms.isNull());
 
-    settings.setLater(QStringLiteral("onboarding_completed"), true);
+    BoolPreference("onboarding_completed").storeLater(settings, true);
     onboarding.invalidate();
     QTRY_COMPARE(checks.size(), 3);
     EXPECT_EQ(checks, (QStringList{"whatsNew", "tips", "skipped"}));
@@ -277,7 +278,7 @@ TEST(OnboardingHolder, ReadOnFirstQuestionAndAgainAfterInvalidation)
     OnboardingCompletedState stored(settings);
     QTRY_COMPARE(stored.value().state, Holder<bool>::State::ready);
     EXPECT_FALSE(stored.value().value);
-    settings.setLater(QStringLiteral("onboarding_completed"), true);
+    BoolPreference("onboarding_completed").storeLater(settings, true);
     stored.invalidate();
     QTRY_VERIFY(stored.value().value);
 }
@@ -327,7 +328,7 @@ TEST(StartGateScreens, TheLockEngagingWhileRunningClosesPagesAndDialogsAboveTheG
     SwitchLock lock;
     MemoryPreferences settings;
     acceptTerms(settings);
-    settings.setLater(QStringLiteral("onboarding_completed"), true);
+    BoolPreference("onboarding_completed").storeLater(settings, true);
     ScriptedUpdates updates;
     OnboardingCompletedState onboarding(settings);
     GateScreens screens = test::plainGateScreens();
@@ -472,7 +473,7 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
         seen.contains(QStringLiteral("Closing now stops them. A library scan picks up where it left off next time.")));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(shell.closeGuard()->quitConfirmed());
-    EXPECT_EQ(m_settings->getNumber(QStringLiteral("window_w")), 1280.0);
+    EXPECT_EQ(NumberPreference("window_w").stored(*m_settings), 1280.0);
 
     answer = QStringLiteral("Close anyway");
     answerDialog();
@@ -494,8 +495,8 @@ TEST_F(ShellStart, ClosingFromEveryPageEndsCleanly)
         m_dataFolder = QStringLiteral("run%1").arg(open);
         auto root = makeRoot();
         acceptTerms(*m_settings);
-        m_settings->setLater(QStringLiteral("use_online_mode"), false);
-        m_settings->setLater(QStringLiteral("onboarding_completed"), true);
+        BoolPreference("use_online_mode").storeLater(*m_settings, false);
+        BoolPreference("onboarding_completed").storeLater(*m_settings, true);
         AppShell shell(*root, plainScreens(), shellOptions());
         test::await(shell.start());
         ASSERT_NE(shell.mainWindow(), nullptr);
@@ -539,8 +540,8 @@ TEST_F(ShellStart, TheServiceStatusWaitsForTheTermsAndTheSetup)
     EXPECT_EQ(root->serviceStatus().loadsStarted(), 0) << "terms accepted, mode not chosen yet";
 
     // Offline chosen: the client is asked and answers from what it has.
-    m_settings->setLater(QStringLiteral("use_online_mode"), false);
-    m_settings->setLater(QStringLiteral("onboarding_completed"), true);
+    BoolPreference("use_online_mode").storeLater(*m_settings, false);
+    BoolPreference("onboarding_completed").storeLater(*m_settings, true);
     root->onboardingCompleted().invalidate();
     gate->rebuild();
     QTRY_COMPARE(gate->currentPage(), GatePage::home);

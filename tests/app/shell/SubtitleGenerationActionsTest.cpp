@@ -81,7 +81,7 @@ struct Generation {
         };
         services.subtitles.engineLibrariesPresent = [] { return true; };
         // The first-use explanation was answered (its own test shows it).
-        syncWait(preferences.setBool(QString::fromLatin1(kSubtitleOnboardingSeenKey), true));
+        syncWait(kSubtitleOnboardingSeenKey.store(preferences, true));
     }
     // A queued entry's work ends before the database it writes to closes.
     ~Generation()
@@ -162,7 +162,7 @@ TEST(SubtitleGenerationActions, AFilmRowOpensTheDialogAndQueuesItsFile)
 TEST(SubtitleGenerationActions, TheFirstGenerationExplainsWhereTheSubtitleComesFrom)
 {
     Generation g;
-    syncWait(g.preferences.remove(QString::fromLatin1(kSubtitleOnboardingSeenKey)));
+    syncWait(kSubtitleOnboardingSeenKey.remove(g.preferences));
     const QString video = g.media.write(QStringLiteral("Harbour Lights (2019).mkv"), "v");
     db::LibraryMovie film = dbtest::libraryMovie(video);
     syncWait(g.database->upsertLibraryMovie(film));
@@ -180,7 +180,7 @@ TEST(SubtitleGenerationActions, TheFirstGenerationExplainsWhereTheSubtitleComesF
     EXPECT_TRUE(generationDialogs(&tab).isEmpty()) << "nothing opens before the answer";
     explainer->primaryButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return generationDialogs(&tab).size() == 1; }, 5000));
-    EXPECT_TRUE(g.preferences.getBool(QString::fromLatin1(kSubtitleOnboardingSeenKey)).value_or(false));
+    EXPECT_TRUE(kSubtitleOnboardingSeenKey.stored(g.preferences).value_or(false));
     generationDialogs(&tab)[0]->reject();
     test::drainPendingWork();
 }

@@ -2,6 +2,7 @@
 #include "app/composition/ProgramStartupServices.h"
 #include "app/startup/DatabaseFailure.h"
 #include "app/startup/PendingFactoryReset.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "app/startup/StartupOptions.h"
 #include "app/startup/WindowGeometry.h"
@@ -117,7 +118,7 @@ TEST(MainWindowGeometry, SavedValuesRoundTripAndTextIsNotANumber)
     EXPECT_EQ(g.y, 40.0);
     EXPECT_EQ(g.w, 1000.0);
     EXPECT_EQ(g.h, 650.0);
-    settings.setLater(QStringLiteral("window_x"), QStringLiteral("12"));
+    TextPreference("window_x").storeLater(settings, QStringLiteral("12"));
     EXPECT_EQ(readSavedGeometry(settings).x, std::nullopt);
     EXPECT_EQ(mainWindowOptions(readSavedGeometry(settings)).position, std::nullopt);
 }
@@ -197,7 +198,7 @@ TEST(PendingFactoryReset, FinishesTheResetAndLeavesTheNoticeAfterWrongAttempts)
     ASSERT_EQ(reset.sweeps.size(), 1);
     EXPECT_EQ(reset.sweeps[0].second, ResetKind::wrongAttempts);
     EXPECT_FALSE(QFile::exists(marker));
-    EXPECT_TRUE(settings.getString(QStringLiteral("pel_erased_after_wrong_attempts")).has_value());
+    EXPECT_TRUE(TextPreference("pel_erased_after_wrong_attempts").stored(settings).has_value());
     EXPECT_TRUE(log.contains(QStringLiteral(
         "FactoryResetService: finishing the reset the last run started (marker from 2026-05-01T10:00:00Z\nkind: "
         "wrongAttempts, wrongAttempts)")));

@@ -124,7 +124,7 @@ TEST(ServiceNotices, DismissalStoreKeepsTheNewestTwenty)
     for (int i = 0; i < 25; ++i)
         stored << QStringLiteral("id%1").arg(i);
     stored[3] = QString(81, u'x');
-    prefs.setLater(kDismissedStatusNoticesKey, stored);
+    kDismissedStatusNoticesKey.storeLater(prefs, stored);
     DismissedIdStore store(&prefs, kDismissedStatusNoticesKey);
     EXPECT_EQ(store.ids().size(), 19) << "the first 20 stored, less the one too long";
     EXPECT_FALSE(store.contains(QStringLiteral("id20")));
@@ -133,7 +133,7 @@ TEST(ServiceNotices, DismissalStoreKeepsTheNewestTwenty)
     EXPECT_EQ(store.ids().size(), 20);
     EXPECT_FALSE(store.contains(QStringLiteral("id0"))) << "the oldest is forgotten";
     EXPECT_TRUE(store.contains(QStringLiteral("new2")));
-    EXPECT_EQ(prefs.getStringList(kDismissedStatusNoticesKey)->size(), 20);
+    EXPECT_EQ(kDismissedStatusNoticesKey.stored(prefs)->size(), 20);
     DismissedIdStore again(&prefs, kDismissedStatusNoticesKey);
     EXPECT_TRUE(again.contains(QStringLiteral("new1")));
 }
@@ -160,7 +160,7 @@ TEST(ServiceStatusBannerHost, DismissingShowsTheNextNoticeOrNone)
 
     host.banner()->dismissButton()->click();
     EXPECT_FALSE(host.banner());
-    EXPECT_EQ(prefs.getStringList(kDismissedAnnouncementsKey), QStringList({"plex-tvdb-to-tmdb-2026"}));
+    EXPECT_EQ(kDismissedAnnouncementsKey.stored(prefs), QStringList({"plex-tvdb-to-tmdb-2026"}));
     EXPECT_EQ(host.content(), content);
 }
 

@@ -26,7 +26,7 @@ protected:
 
     void record(qint64 d, const QString& host, qint64 status) { QCoro::waitFor(service.record(d, host, status)); }
     ApiLatencyMap snapshot() { return QCoro::waitFor(service.snapshot()); }
-    QString stored() const { return prefs->getString(DiagnosticsService::kSettingKey).value_or(QString()); }
+    QString stored() const { return DiagnosticsService::kSettingKey.stored(*prefs).value_or(QString()); }
 };
 
 TEST_F(DiagnosticsTest, FirstSuccessfulCall)
@@ -147,7 +147,7 @@ TEST(ApiLatencyStatTest, ServiceHealth)
 TEST_F(DiagnosticsTest, LoadKeepsReadableHostsAndResetsOnBadText)
 {
     prefs->values.insert(
-        DiagnosticsService::kSettingKey,
+        DiagnosticsService::kSettingKey.name(),
         QString(R"({"a":{"count":3.0,"sum_ms":1,"min_ms":1,"max_ms":1},"b":{"count":1,"sum_ms":1,"min_ms":1,)"
                 R"("max_ms":1},"c":[1],"d":{"count":2,"sum_ms":4,"min_ms":2,"max_ms":2}})"));
     EXPECT_EQ(snapshot().keys(), (QStringList{"b", "d"}));
@@ -155,7 +155,7 @@ TEST_F(DiagnosticsTest, LoadKeepsReadableHostsAndResetsOnBadText)
     for (const char* text : {"[]", "5", ""}) {
         DiagnosticsService fresh(std::make_shared<MemoryPreferences>());
         auto p = std::make_shared<MemoryPreferences>();
-        p->values.insert(DiagnosticsService::kSettingKey, QString(text));
+        p->values.insert(DiagnosticsService::kSettingKey.name(), QString(text));
         fresh.setPreferences(p);
         LogCapture log;
         EXPECT_TRUE(QCoro::waitFor(fresh.snapshot()).isEmpty()) << text;
@@ -163,15 +163,15 @@ TEST_F(DiagnosticsTest, LoadKeepsReadableHostsAndResetsOnBadText)
     }
 
     auto p = std::make_shared<MemoryPreferences>();
-    p->values.insert(DiagnosticsService::kSettingKey, QString("{not json"));
+    p->values.insert(DiagnosticsService::kSettingKey.name(), QString("{not json"));
     DiagnosticsService broken(p, [] { return kT0; });
     LogCapture log;
     EXPECT_TRUE(QCoro::waitFor(broken.snapshot()).isEmpty());
     EXPECT_TRUE(log.contains("DiagnosticsService: load failed, resetting: "));
-    EXPECT_EQ(p->getString(DiagnosticsService::kSettingKey).value_or(QString()),
+    EXPECT_EQ(DiagnosticsService::kSettingKey.stored(*p).value_or(QString()),
               "{not json");  // left until the next write
     QCoro::waitFor(broken.record(5, "x", 200));
-    EXPECT_TRUE(p->getString(DiagnosticsService::kSettingKey).value_or(QString()).startsWith(R"({"x":{"count":1)"));
+    EXPECT_TRUE(DiagnosticsService::kSettingKey.stored(*p).value_or(QString()).startsWith(R"({"x":{"count":1)"));
 }
 
 TEST_F(DiagnosticsTest, ThirtyThirdHostDropsTheOldest)
@@ -188,7 +188,7 @@ TEST_F(DiagnosticsTest, ThirtyThirdHostDropsTheOldest)
     EXPECT_EQ(map.size(), 32);
     EXPECT_FALSE(map.contains("never"));
 
-    prefs->values.insert(DiagnosticsService::kSettingKey, DiagnosticsService::toStoredText(map));
+    prefs->values.insert(DiagnosticsService::kSettingKey.name(), DiagnosticsService::toStoredText(map));
     record(9, "new.example.org", 200);
     const ApiLatencyMap after = snapshot();
     EXPECT_EQ(after.size(), 32);

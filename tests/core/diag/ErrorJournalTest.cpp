@@ -16,7 +16,7 @@ namespace {
 
 Json stored(const PreferencesAccess& prefs)
 {
-    return parseJson(prefs.getString(ErrorJournal::kSettingKey).value_or(QString())).value_or(Json());
+    return parseJson(ErrorJournal::kSettingKey.stored(prefs).value_or(QString())).value_or(Json());
 }
 
 TEST(ErrorJournal, KeepsTheNewestFiftyObjectsAndReplacesAnUnreadableList)
@@ -25,12 +25,12 @@ TEST(ErrorJournal, KeepsTheNewestFiftyObjectsAndReplacesAnUnreadableList)
     const QDateTime at(QDate(2026, 3, 1), QTime(9, 5), Qt::UTC);
     ErrorJournal journal(prefs, [at] { return at; });
 
-    prefs->setLater(ErrorJournal::kSettingKey, QStringLiteral("{\"not\":\"a list\"}"));
+    ErrorJournal::kSettingKey.storeLater(*prefs, QStringLiteral("{\"not\":\"a list\"}"));
     journal.append(QStringLiteral("first"), QStringLiteral("action"));
     ASSERT_EQ(stored(*prefs).size(), 1u);
     EXPECT_EQ(stored(*prefs)[0].dump(), R"({"ts":"2026-03-01T09:05:00.000Z","source":"action","message":"first"})");
 
-    prefs->setLater(ErrorJournal::kSettingKey, QStringLiteral("[1,\"x\",{\"message\":\"kept\"}]"));
+    ErrorJournal::kSettingKey.storeLater(*prefs, QStringLiteral("[1,\"x\",{\"message\":\"kept\"}]"));
     journal.append(QStringLiteral("second"), QStringLiteral("backend"), QStringLiteral("E42"), QStringLiteral("inc-1"),
                    QStringLiteral("jobs/a.cpp:3"));
     const Json list = stored(*prefs);
@@ -128,7 +128,7 @@ TEST(ErrorJournal, ReadKeepsOnlyTheObjectsOfAStoredList)
     for (const Case& c : cases) {
         auto prefs = std::make_shared<MemoryPreferences>();
         if (c.stored) {
-            prefs->setLater(ErrorJournal::kSettingKey, QString::fromUtf8(c.stored));
+            ErrorJournal::kSettingKey.storeLater(*prefs, QString::fromUtf8(c.stored));
         }
         const QList<Json> read = ErrorJournal::read(prefs.get());
         ASSERT_EQ(size_t(read.size()), c.expected) << (c.stored ? c.stored : "(missing)");

@@ -2,6 +2,7 @@
 #include "core/diag/TelemetryService.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
@@ -89,13 +90,13 @@ struct Rig {
     void check() { await(service.checkWeeklySnapshot(QStringLiteral("plex_standard"))); }
     qint64 counter(const char* kind) const
     {
-        return prefs.getInt(QStringLiteral("usage_stats_renames_") + QLatin1String(kind)).value_or(-1);
+        return usage_keys::renameCounter(QLatin1String(kind)).stored(prefs).value_or(-1);
     }
     // The period's counts and the last send as they were before any send.
     bool untouched() const
     {
         return counter("tv") == 3 && counter("movie") == 2 && counter("unknown") == 1 &&
-               !prefs.contains(QStringLiteral("usage_stats_last_snapshot_iso"));
+               !TextPreference("usage_stats_last_snapshot_iso").isSet(prefs);
     }
 };
 
@@ -124,7 +125,7 @@ TEST(TelemetryService, WeeklySnapshotPostsTheExactBodyAndRestartsThePeriod)
         EXPECT_EQ(rig.counter(kind), 0) << kind;
     EXPECT_EQ(rig.counter("lifetime"), 40);
     const QDateTime stored = QDateTime::fromString(
-        rig.prefs.getString(QStringLiteral("usage_stats_last_snapshot_iso")).value_or(""), Qt::ISODateWithMs);
+        TextPreference("usage_stats_last_snapshot_iso").stored(rig.prefs).value_or(""), Qt::ISODateWithMs);
     EXPECT_EQ(stored, kNow);
     EXPECT_EQ(stored.timeSpec(), Qt::UTC);
 
@@ -175,7 +176,7 @@ TEST(TelemetryService, NothingIsBuiltOrSentWhenItIsNotDue)
         const bool blockedBeforeBuilding = std::string(c.name).find("intake") == std::string::npos;
         if (blockedBeforeBuilding) {
             // No snapshot was built: not even an install id was made.
-            EXPECT_FALSE(rig.prefs.contains(QStringLiteral("usage_stats_install_id"))) << c.name;
+            EXPECT_FALSE(TextPreference("usage_stats_install_id").isSet(rig.prefs)) << c.name;
             EXPECT_EQ(rig.prefs.writes, writesBefore) << c.name;
         }
     }
@@ -246,15 +247,15 @@ TEST(TelemetryService, InstallIdIsMadeOnceAndRemadeForAnotherScheme)
     prefs.values.insert(QStringLiteral("usage_stats_renames_lifetime"), qint64(12));
     const QString made = await(UsageSnapshot::installId(prefs));
     EXPECT_TRUE(uuid4.match(made).hasMatch());
-    EXPECT_EQ(prefs.getString(QStringLiteral("usage_stats_install_id")), made);
-    EXPECT_EQ(prefs.getInt(QStringLiteral("usage_stats_install_id_major_version")), 1);
-    EXPECT_EQ(prefs.getInt(QStringLiteral("usage_stats_renames_lifetime")), 0);
+    EXPECT_EQ(TextPreference("usage_stats_install_id").stored(prefs), made);
+    EXPECT_EQ(IntPreference("usage_stats_install_id_major_version").stored(prefs), 1);
+    EXPECT_EQ(IntPreference("usage_stats_renames_lifetime").stored(prefs), 0);
 
     prefs.values.insert(QStringLiteral("usage_stats_renames_lifetime"), qint64(5));
     const int writes = prefs.writes;
     EXPECT_EQ(await(UsageSnapshot::installId(prefs)), made);
     EXPECT_EQ(prefs.writes, writes);
-    EXPECT_EQ(prefs.getInt(QStringLiteral("usage_stats_renames_lifetime")), 5);
+    EXPECT_EQ(IntPreference("usage_stats_renames_lifetime").stored(prefs), 5);
 
     // Made by another generation of the scheme: the snapshot carries a new id and a lifetime of 0.
     prefs.values.insert(QStringLiteral("usage_stats_install_id_major_version"), qint64(2));
@@ -294,8 +295,8 @@ TEST(TelemetryService, OptInsAreReadAtStartAndStoredWhenChanged)
             log.contains(QStringLiteral("TelemetryService: preferences updated (crash=true, telemetry=false)")));
     }
     EXPECT_EQ(toggles, QList<bool>{true});
-    EXPECT_EQ(prefs.getBool(QStringLiteral("crash_reporting_opt_in")), true);
-    EXPECT_EQ(prefs.getBool(QStringLiteral("telemetry_opt_in")), false);
+    EXPECT_EQ(BoolPreference("crash_reporting_opt_in").stored(prefs), true);
+    EXPECT_EQ(BoolPreference("telemetry_opt_in").stored(prefs), false);
     EXPECT_TRUE(service.crashOptIn());
     EXPECT_FALSE(service.telemetryOptIn());
 

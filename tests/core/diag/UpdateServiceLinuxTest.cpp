@@ -235,7 +235,7 @@ TEST_F(UpdateServiceLinuxTest, AMissingVerifierRefusesAndIsJournalled)
         service.state().message.value_or("").contains(QStringLiteral("Details: openssl could not be started (")))
         << service.state().message.value_or("").toStdString();
     EXPECT_TRUE(leftInTemp().isEmpty());
-    EXPECT_TRUE(prefs->getString(ErrorJournal::kSettingKey).value_or("").contains(u"update_verifier_failed"));
+    EXPECT_TRUE(ErrorJournal::kSettingKey.stored(*prefs).value_or("").contains(u"update_verifier_failed"));
 }
 
 TEST_F(UpdateServiceLinuxTest, ReadsTheFeedOfTheChosenChannelAndReportsFeedFailures)

@@ -66,14 +66,14 @@ TEST(UpdateChannelSetting, ReadsBetaOnlyWhenSpelledExactly)
                                           {QStringLiteral("Beta"), UpdateChannel::stable},
                                           {QStringLiteral(" beta"), UpdateChannel::stable},
                                           {QStringLiteral("nightly"), UpdateChannel::stable}}) {
-        prefs.setLater(kUpdateChannelKey, stored);
+        kUpdateChannelKey.storeLater(prefs, stored);
         EXPECT_EQ(test::await(readUpdateChannel(prefs)), channel) << stored.toStdString();
     }
-    prefs.setLater(kUpdateChannelKey, qint64(3));  // another kind of value
+    prefs.values.insert(kUpdateChannelKey.name(), qint64(3));  // another kind of value
     EXPECT_EQ(test::await(readUpdateChannel(prefs)), UpdateChannel::stable);
 
     test::await(writeUpdateChannel(prefs, UpdateChannel::beta));
-    EXPECT_EQ(prefs.getString(kUpdateChannelKey), QStringLiteral("beta"));
+    EXPECT_EQ(kUpdateChannelKey.stored(prefs), QStringLiteral("beta"));
     const QUrl site(QStringLiteral("https://updates.example:8443"));
     EXPECT_EQ(test::await(appcastUrlFor(prefs, site)),
               QUrl(QStringLiteral("https://updates.example:8443/appcast-beta.xml")));

@@ -20,7 +20,7 @@ TEST(MetadataTemplatesTest, DefaultsSaveAndReset)
     t.movieTitle = QString::fromUtf8(" {movie_title}\u200b\x01 ") + QString(5000, QLatin1Char('x'));
     QCoro::waitFor(t.save(prefs));
     EXPECT_EQ(prefs.writes, 5);
-    const QString stored = prefs.getString(MetadataTemplates::kMovieTitleKey).value_or(QString());
+    const QString stored = MetadataTemplates::kMovieTitleKey.stored(prefs).value_or(QString());
     EXPECT_EQ(stored.size(), 4096);
     EXPECT_TRUE(stored.startsWith(" {movie_title} x"));  // cleaned, not trimmed
 

@@ -13,7 +13,10 @@ namespace {
 // Memory that changes at once, like the store, but whose writes never reach a file.
 class UnwritablePreferences final : public PreferencesAccess {
 public:
-    std::optional<PreferenceValue> value(const QString& key) const override { return memory.value(key); }
+    std::optional<PreferenceValue> value(const QString& key) const override
+    {
+        return PreferencesByName::value(memory, key);
+    }
     QStringList keys() const override { return memory.keys(); }
     QCoro::Task<> set(QString key, PreferenceValue value) override
     {
@@ -39,38 +42,39 @@ TEST(Preferences, EachReadAnswersOnlyForTheKindStored)
     p.values.insert(QStringLiteral("text"), QStringLiteral("12"));
     p.values.insert(QStringLiteral("list"), QStringList{QStringLiteral("a")});
 
-    EXPECT_EQ(p.getBool(QStringLiteral("flag")), true);
-    EXPECT_EQ(p.getInt(QStringLiteral("int")), qint64(1) << 40);
-    EXPECT_EQ(p.getDouble(QStringLiteral("real")), 2.5);
-    EXPECT_EQ(p.getString(QStringLiteral("text")), QStringLiteral("12"));
-    EXPECT_EQ(p.getStringList(QStringLiteral("list")), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(BoolPreference("flag").stored(p), true);
+    EXPECT_EQ(IntPreference("int").stored(p), qint64(1) << 40);
+    EXPECT_EQ(NumberPreference("real").stored(p), 2.5);
+    EXPECT_EQ(TextPreference("text").stored(p), QStringLiteral("12"));
+    EXPECT_EQ(TextListPreference("list").stored(p), QStringList{QStringLiteral("a")});
     for (const char* key : {"flag", "real", "text", "list", "missing"})
-        EXPECT_EQ(p.getInt(QString::fromLatin1(key)), std::nullopt) << key;
-    EXPECT_EQ(p.getBool(QStringLiteral("int")), std::nullopt);
-    EXPECT_EQ(p.getDouble(QStringLiteral("int")), std::nullopt);
-    EXPECT_EQ(p.getString(QStringLiteral("list")), std::nullopt);
+        EXPECT_EQ(IntPreference(key).stored(p), std::nullopt) << key;
+    EXPECT_EQ(BoolPreference("int").stored(p), std::nullopt);
+    EXPECT_EQ(TextPreference("list").stored(p), std::nullopt);
 
     // A number is either kind of number, never a flag or a text.
-    EXPECT_EQ(p.getNumber(QStringLiteral("int")), double(qint64(1) << 40));
-    EXPECT_EQ(p.getNumber(QStringLiteral("real")), 2.5);
+    EXPECT_EQ(NumberPreference("int").stored(p), double(qint64(1) << 40));
+    EXPECT_EQ(NumberPreference("real").stored(p), 2.5);
     for (const char* key : {"flag", "text", "missing"})
-        EXPECT_EQ(p.getNumber(QString::fromLatin1(key)), std::nullopt) << key;
+        EXPECT_EQ(NumberPreference(key).stored(p), std::nullopt) << key;
 
-    EXPECT_TRUE(p.contains(QStringLiteral("list")));
-    EXPECT_FALSE(p.contains(QStringLiteral("missing")));
+    EXPECT_TRUE(TextListPreference("list").isSet(p));
+    EXPECT_TRUE(BoolPreference("list").isSet(p)) << "set under its name, whatever its kind";
+    EXPECT_FALSE(TextListPreference("missing").isSet(p));
     EXPECT_EQ(p.keys(), (QStringList{"flag", "int", "list", "real", "text"}));
 }
 
 TEST(Preferences, WritesWithoutWaitingChangeMemoryAtOnceAndCount)
 {
     MemoryPreferences p;
-    p.setLater(QStringLiteral("probe_drain_pending"), qint64(7));
-    EXPECT_EQ(p.getInt(QStringLiteral("probe_drain_pending")), 7);
-    p.removeLater(QStringLiteral("probe_drain_pending"));
-    EXPECT_FALSE(p.contains(QStringLiteral("probe_drain_pending")));
-    test::await(p.writeText(QStringLiteral("t"), QStringLiteral("x")));
-    EXPECT_EQ(test::await(p.readText(QStringLiteral("t"))), QStringLiteral("x"));
-    EXPECT_EQ(test::await(p.readBool(QStringLiteral("t"))), std::nullopt);
+    constexpr IntPreference pending{"probe_drain_pending"};
+    pending.storeLater(p, 7);
+    EXPECT_EQ(pending.stored(p), 7);
+    pending.removeLater(p);
+    EXPECT_FALSE(pending.isSet(p));
+    test::await(TextPreference("t").store(p, QStringLiteral("x")));
+    EXPECT_EQ(TextPreference("t").stored(p), QStringLiteral("x"));
+    EXPECT_EQ(BoolPreference("t").stored(p), std::nullopt);
     EXPECT_EQ(p.writes, 3);
 }
 
@@ -78,14 +82,15 @@ TEST(Preferences, AFailedWriteWithoutWaitingIsLoggedAndTheValueKept)
 {
     UnwritablePreferences p;
     LogCapture log;
-    p.setLater(QStringLiteral("window_x"), 12.0);
-    EXPECT_EQ(p.getDouble(QStringLiteral("window_x")), 12.0);
+    constexpr NumberPreference windowX{"window_x"};
+    windowX.storeLater(p, 12.0);
+    EXPECT_EQ(windowX.stored(p), 12.0);
     EXPECT_TRUE(log.contains(QStringLiteral("PreferencesStore: could not save window_x — disk full")));
-    p.removeLater(QStringLiteral("window_x"));
-    EXPECT_FALSE(p.contains(QStringLiteral("window_x")));
+    windowX.removeLater(p);
+    EXPECT_FALSE(windowX.isSet(p));
     EXPECT_TRUE(log.contains(QStringLiteral("PreferencesStore: could not remove window_x — disk full")));
     // Waiting callers see the failure.
-    EXPECT_THROW(test::await(p.setBool(QStringLiteral("b"), true)), PelError);
+    EXPECT_THROW(test::await(BoolPreference("b").store(p, true)), PelError);
 }
 
 // A declared key reads what is stored under its name only when it is of the
@@ -121,13 +126,84 @@ TEST(Preferences, DeclaredKeysReadTheirKindOrTheDefaultAndWriteTheirKind)
     count.storeLater(p, 9);
     test::await(server.store(p, QStringLiteral("jellyfin")));
     test::await(list.store(p, QStringList{QStringLiteral("en")}));
-    EXPECT_EQ(p.value(QStringLiteral("flag")), PreferenceValue(false));
-    EXPECT_EQ(p.value(QStringLiteral("count")), PreferenceValue(qint64(9)));
-    EXPECT_EQ(p.value(QStringLiteral("server")), PreferenceValue(QStringLiteral("jellyfin")));
-    EXPECT_EQ(p.value(QStringLiteral("list")), PreferenceValue(QStringList{QStringLiteral("en")}));
+    EXPECT_EQ(p.values.value(QStringLiteral("flag")), PreferenceValue(false));
+    EXPECT_EQ(p.values.value(QStringLiteral("count")), PreferenceValue(qint64(9)));
+    EXPECT_EQ(p.values.value(QStringLiteral("server")), PreferenceValue(QStringLiteral("jellyfin")));
+    EXPECT_EQ(p.values.value(QStringLiteral("list")), PreferenceValue(QStringList{QStringLiteral("en")}));
     test::await(server.remove(p));
     EXPECT_FALSE(server.isSet(p));
     EXPECT_EQ(p.writes, 5);
+
+    // A number key keeps a whole number whole, the form such keys were always written in.
+    test::await(limit.store(p, qint64(60)));
+    EXPECT_EQ(p.values.value(QStringLiteral("limit")), PreferenceValue(qint64(60)));
+    limit.storeLater(p, 0.5);
+    EXPECT_EQ(p.values.value(QStringLiteral("limit")), PreferenceValue(0.5));
+}
+
+// A family names each of its keys "<prefix><what><tail>", with the family's
+// kind and default.
+TEST(Preferences, AFamilyNamesItsKeysWithItsKindAndDefault)
+{
+    static constexpr BoolPreferences enabled{"job_", "_enabled", true};
+    static constexpr IntPreferences counters{"count_"};
+    MemoryPreferences p;
+    p.values.insert(QStringLiteral("job_scan_enabled"), false);
+    p.values.insert(QStringLiteral("count_tv"), qint64(4));
+
+    EXPECT_EQ(enabled.at(QStringLiteral("scan")).name(), QStringLiteral("job_scan_enabled"));
+    EXPECT_FALSE(enabled.at(QStringLiteral("scan")).read(p));
+    EXPECT_TRUE(enabled.at(QStringLiteral("sweep")).read(p)) << "the family's default";
+    EXPECT_EQ(counters.at(QStringLiteral("tv")).read(p), 4);
+    EXPECT_EQ(counters.at(QStringLiteral("movie")).stored(p), std::nullopt);
+
+    test::await(counters.at(QStringLiteral("movie")).store(p, 2));
+    enabled.at(QStringLiteral("sweep")).storeLater(p, false);
+    EXPECT_EQ(p.values.value(QStringLiteral("count_movie")), PreferenceValue(qint64(2)));
+    EXPECT_EQ(p.values.value(QStringLiteral("job_sweep_enabled")), PreferenceValue(false));
+    test::await(enabled.at(QStringLiteral("scan")).remove(p));
+    EXPECT_FALSE(p.values.contains(QStringLiteral("job_scan_enabled")));
+}
+
+// The members that take a stored name are out of reach: only the typed keys
+// and the by-name passes over the whole store get to them.
+template <typename P>
+concept ReadsByName = requires(const P& p, const QString& key)
+{
+    p.getBool(key);
+};
+template <typename P>
+concept ValuesByName = requires(const P& p, const QString& key)
+{
+    p.value(key);
+};
+template <typename P>
+concept WritesByName = requires(P& p, QString key)
+{
+    p.set(key, PreferenceValue(true));
+};
+template <typename P>
+concept RemovesByName = requires(P& p, QString key)
+{
+    p.remove(key);
+};
+static_assert(!ReadsByName<PreferencesAccess> && !ReadsByName<MemoryPreferences>);
+static_assert(!ValuesByName<PreferencesAccess> && !ValuesByName<MemoryPreferences>);
+static_assert(!WritesByName<PreferencesAccess> && !WritesByName<MemoryPreferences>);
+static_assert(!RemovesByName<PreferencesAccess> && !RemovesByName<MemoryPreferences>);
+
+TEST(Preferences, ThePassesOverEveryKeyReadAndWriteByName)
+{
+    MemoryPreferences p;
+    test::await(PreferencesByName::set(p, QStringLiteral("a"), qint64(3)));
+    PreferencesByName::setLater(p, QStringLiteral("b"), QStringLiteral("x"));
+    EXPECT_EQ(PreferencesByName::value(p, QStringLiteral("a")), PreferenceValue(qint64(3)));
+    EXPECT_EQ(p.keys(), (QStringList{"a", "b"}));
+    test::await(PreferencesByName::remove(p, QStringLiteral("a")));
+    PreferencesByName::removeLater(p, QStringLiteral("b"));
+    EXPECT_EQ(PreferencesByName::value(p, QStringLiteral("a")), std::nullopt);
+    EXPECT_TRUE(p.keys().isEmpty());
+    EXPECT_EQ(p.writes, 4);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/work/PoolRun.h"
 #include "database/access/SchemaHistory.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -12,7 +13,7 @@ namespace {
 
 QString stored(MemoryPreferences& p)
 {
-    return p.getString(QStringLiteral("pel_schema_history")).value_or(QString());
+    return TextPreference("pel_schema_history").stored(p).value_or(QString());
 }
 
 QString historyOf(int n)

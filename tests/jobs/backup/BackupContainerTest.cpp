@@ -256,7 +256,7 @@ TEST(BackupOpening, OpensWithTheTrimmedKeyAndJournalsRefusals)
         EXPECT_TRUE(e.keyProblem());
         EXPECT_EQ(e.message(), wrongKeyMessage());
     }
-    const QString journalText = prefs->getString(ErrorJournal::kSettingKey).value_or(QString());
+    const QString journalText = ErrorJournal::kSettingKey.stored(*prefs).value_or(QString());
     EXPECT_TRUE(journalText.contains(QStringLiteral("backup_wrong_key"))) << journalText.toStdString();
     EXPECT_TRUE(journalText.contains(QStringLiteral("backup open refused (encrypted, ")));
 }

@@ -69,7 +69,7 @@ TEST(CloudDestinationRecords, StoredListsReadBackOrAsEmpty)
          R"([{"id":"a","label":"A","credentialsKey":"k","type":"ftp","pinnedCertSha256":"not a fingerprint"}])", 1},
     };
     for (const Stored& c : cases) {
-        syncWait(prefs.setString(kCloudDestinationsKey, QString::fromUtf8(c.text)));
+        syncWait(kCloudDestinationsKey.store(prefs, QString::fromUtf8(c.text)));
         EXPECT_EQ(readCloudDestinations(prefs).size(), c.count) << c.name;
     }
     const CloudBackupDestination read = readCloudDestinations(prefs).value(0);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
@@ -80,7 +81,7 @@ TEST_F(BackupWriterTest, WritesNamedFoldersWithAManifestAndADiffToThePreviousBac
     EXPECT_EQ(m1["trigger"], "manual");
     EXPECT_EQ(m1["exportFile"], "library_export.json");
     EXPECT_EQ(m1["totals"]["episodes"], 1);
-    EXPECT_EQ(prefs.getBool(kBackupBeforeLockDone), true);
+    EXPECT_EQ(kBackupBeforeLockDone.stored(prefs), true);
 
     addEpisode(QStringLiteral("/tv/b.mkv"));
     sql(QStringLiteral("DELETE FROM library_movies"));
@@ -105,7 +106,7 @@ TEST_F(BackupWriterTest, EncryptsWithTheDatabaseKeyWhenAskedAndOpensOnlyWithIt)
 {
     const QString folder = dir.filePath(QStringLiteral("backups"));
     addEpisode(QStringLiteral("/tv/a.mkv"));
-    test::await(prefs.setBool(kAutoEncryptSetting, true));
+    test::await(kAutoEncryptSetting.store(prefs, true));
     const QString made = test::await(writer().backUp(folder));
     const Json m = manifestOf(made);
     EXPECT_EQ(m["encrypted"], true);
@@ -130,7 +131,7 @@ TEST_F(BackupWriterTest, AKeyReadFromTheKeyringOutlivesTwoEncryptedBackups)
     // writer; a key destroyed once too often is freed while still in use.
     const QString folder = dir.filePath(QStringLiteral("backups"));
     addEpisode(QStringLiteral("/tv/a.mkv"));
-    test::await(prefs.setBool(kAutoEncryptSetting, true));
+    test::await(kAutoEncryptSetting.store(prefs, true));
     const QByteArray raw = QByteArray::fromBase64("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
     const QString held = QString::fromLatin1(raw.toBase64());
     LibraryBackupWriter::Dependencies deps;
@@ -163,16 +164,16 @@ TEST_F(BackupWriterTest, AFailureAtAnyStepLeavesNoBackupFolder)
         EXPECT_ANY_THROW(test::await(failing.backUp(folder))) << stop;
         EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) << stop;
     }
-    EXPECT_FALSE(prefs.getBool(kBackupBeforeLockDone).has_value());
+    EXPECT_FALSE(kBackupBeforeLockDone.stored(prefs).has_value());
 }
 
 TEST_F(BackupWriterTest, ScheduledBackupsAppearWhenDueAndOnlyTheNewestTenStay)
 {
     const QString folder = dir.filePath(QStringLiteral("backups"));
     addEpisode(QStringLiteral("/tv/a.mkv"));
-    test::await(prefs.setBool(QStringLiteral("backup_schedule_enabled"), true));
-    test::await(prefs.set(QStringLiteral("backup_schedule_interval_hours"), PreferenceValue(qint64(24))));
-    test::await(prefs.setString(QStringLiteral("vtb_backup_folder"), folder));
+    test::await(BoolPreference("backup_schedule_enabled").store(prefs, true));
+    test::await(IntPreference("backup_schedule_interval_hours").store(prefs, qint64(24)));
+    test::await(TextPreference("vtb_backup_folder").store(prefs, folder));
     LibraryBackupWriter backups = writer();
     ScheduledBackupRun run(prefs, backups);
     run.supportFolder = dir.filePath(QStringLiteral("app"));
@@ -197,7 +198,7 @@ TEST_F(BackupWriterTest, ScheduledBackupsAppearWhenDueAndOnlyTheNewestTenStay)
 TEST_F(BackupWriterTest, ExportsAPlainFileThatARestoreCanOpen)
 {
     addMovie(QStringLiteral("/films/x.mkv"));
-    test::await(prefs.setBool(kAutoEncryptSetting, true));  // an export is never encrypted
+    test::await(kAutoEncryptSetting.store(prefs, true));  // an export is never encrypted
     const QString path = dir.filePath(QStringLiteral("exports/pel-library-2026-03-14.json.gz"));
     QDir().mkpath(QFileInfo(path).path());
     test::await(writer().exportLibraryTo(path));

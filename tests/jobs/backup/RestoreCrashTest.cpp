@@ -4,6 +4,7 @@
 // one, never a mix or none, and whenever the restored one is there the old
 // one is kept in a complete backup.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
@@ -67,7 +68,7 @@ struct RestoreWorld {
         config.timings = {std::chrono::milliseconds(200), std::chrono::milliseconds(1)};
         QDir().mkpath(folder + QStringLiteral("/app"));
         database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
-        test::await(prefs.setString(QStringLiteral("vtb_backup_folder"), backups()));
+        test::await(TextPreference("vtb_backup_folder").store(prefs, backups()));
         backup::LibraryBackupWriter::Dependencies deps;
         deps.database = database.get();
         deps.preferences = &prefs;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/notify/NotificationSink.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
@@ -49,8 +50,8 @@ struct OriginalsWorld {
     }
     void switchOn(qint64 days = 30)
     {
-        test::await(prefs.setBool(QStringLiteral("cleanup_originals_retention_enabled"), true));
-        test::await(prefs.set(QStringLiteral("cleanup_originals_retention_days"), days));
+        test::await(BoolPreference("cleanup_originals_retention_enabled").store(prefs, true));
+        test::await(IntPreference("cleanup_originals_retention_days").store(prefs, days));
     }
     QString put(const QString& relative, int ageDays)
     {
@@ -92,7 +93,7 @@ TEST(ExpiredOriginalsCleanup, OffUnlessSwitchedOnWithAPositiveAge)
     w.switchOn(0);
     EXPECT_EQ(test::await(w.service.cleanUpExpiredOriginals()), 0) << "an age of 0 days switches it off";
     EXPECT_TRUE(QFileInfo::exists(old));
-    EXPECT_FALSE(w.prefs.getString(QStringLiteral("cleanup_last_auto_run")));
+    EXPECT_FALSE(TextPreference("cleanup_last_auto_run").stored(w.prefs));
     EXPECT_TRUE(w.notices.events.isEmpty());
 }
 
@@ -128,7 +129,7 @@ TEST(ExpiredOriginalsCleanup, OldVideosInOriginalsFoldersGoUnlessTheRegistryKeep
     EXPECT_FALSE(QFileInfo::exists(w.root.filePath(QStringLiteral("C/Show/_originals"))))
         << "an emptied _originals folder is removed";
     EXPECT_TRUE(QFileInfo::exists(w.root.filePath(QStringLiteral("A/_originals"))));
-    EXPECT_TRUE(w.prefs.getString(QStringLiteral("cleanup_last_auto_run")));
+    EXPECT_TRUE(TextPreference("cleanup_last_auto_run").stored(w.prefs));
     EXPECT_TRUE(w.notices.events.isEmpty()) << "nothing was kept";
 }
 
@@ -146,7 +147,7 @@ TEST(ExpiredOriginalsCleanup, RunsAtMostOnceInTwentyFourHours)
     EXPECT_EQ(test::await(w.service.cleanUpExpiredOriginals()), 1);
     EXPECT_FALSE(QFileInfo::exists(second));
 
-    test::await(w.prefs.setString(QStringLiteral("cleanup_last_auto_run"), QStringLiteral("not a time")));
+    test::await(TextPreference("cleanup_last_auto_run").store(w.prefs, QStringLiteral("not a time")));
     const QString third = w.put(QStringLiteral("A/_originals/Third.mkv"), 40);
     EXPECT_EQ(test::await(w.service.cleanUpExpiredOriginals()), 1) << "an unreadable stamp counts as absent";
     EXPECT_FALSE(QFileInfo::exists(third));
@@ -179,7 +180,7 @@ TEST(ExpiredOriginalsCleanup, OriginalsTheTrashRefusesAreReportedOncePerChange)
     w.clock = w.now.addDays(2);
     EXPECT_EQ(test::await(w.service.cleanUpExpiredOriginals()), 2);
     EXPECT_EQ(w.notices.events.size(), 1);
-    EXPECT_EQ(w.prefs.getInt(QStringLiteral("cleanup_originals_last_kept_count")), 0);
+    EXPECT_EQ(IntPreference("cleanup_originals_last_kept_count").stored(w.prefs), 0);
 
     KeptOriginals one;
     one.messages << QStringLiteral("One.mkv: refused");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/KitControls.h"
@@ -213,7 +214,7 @@ TEST(PreservedOriginalsPage, CancelledPinOrDialogDeletesNothing)
 TEST(PreservedOriginalsPage, DeleteOneWithTheTrashOffSaysSoAndDeletesForGood)
 {
     World w;
-    test::await(w.prefs->setBool(QStringLiteral("trash_enabled"), false));
+    test::await(BoolPreference("trash_enabled").store(*w.prefs, false));
     w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
     auto page = w.page();
     test::await(page->deleteOne(page->rows().front()));
@@ -354,7 +355,7 @@ TEST(PreservedOriginalsPage, RestoringOneAsksThenChecksTheLockThenPutsTheCopyBac
 TEST(PreservedOriginalsPage, RestoringSelectedAsksWithTheTrashSentenceAndThenForThePin)
 {
     World w;
-    test::await(w.prefs->setBool(QStringLiteral("trash_enabled"), false));
+    test::await(BoolPreference("trash_enabled").store(*w.prefs, false));
     w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
     w.add(QStringLiteral("b.mkv"), QStringLiteral("transcoder"), 20);
     auto page = w.page();
@@ -409,7 +410,7 @@ TEST(PreservedOriginalsRegistryTrash, PurgedAndDeletedCopiesHaveATrashEntryThatU
 TEST(PreservedOriginalsRegistryTrash, WithTheTrashOffThePurgeDeletesForGoodAndRecordsNothing)
 {
     World w;
-    test::await(w.prefs->setBool(QStringLiteral("trash_enabled"), false));
+    test::await(BoolPreference("trash_enabled").store(*w.prefs, false));
     for (const char* name : {"a.mkv", "b.mkv"}) {
         const qint64 id = w.add(QString::fromLatin1(name), QStringLiteral("transcoder"), 10);
         db::PreservedOriginal row = *test::await(

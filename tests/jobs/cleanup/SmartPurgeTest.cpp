@@ -2,6 +2,7 @@
 // Smart purge over a real library folder: moved files followed by content or
 // name, likely renames proposed, the grace window, an unplugged drive left
 // alone, and the automatic period.
+#include "core/settings/PreferenceKey.h"
 #include "jobs/cleanup/SmartPurge.h"
 #include "jobs/cleanup/ui/SmartPurgeFlow.h"
 
@@ -150,7 +151,7 @@ TEST(SmartPurge, MovedFilesAreFollowedByContentOrByName)
     ASSERT_EQ(entries.rows.size(), 2);
     EXPECT_EQ(entries.rows[0][0].text(), "smart_purge");
     EXPECT_EQ(entries.rows[0][1].text(), "move_detected");
-    EXPECT_TRUE(w.prefs.getInt(QStringLiteral("vtb_last_purge_ms")).has_value());
+    EXPECT_TRUE(IntPreference("vtb_last_purge_ms").stored(w.prefs).has_value());
     EXPECT_FALSE(w.service->busy());
 }
 
@@ -276,7 +277,7 @@ TEST(SmartPurge, AutomaticRunsKeepTheirPeriod)
 {
     PurgeWorld w;
     EXPECT_TRUE(test::await(w.service->maybeAutoSmartPurge()));
-    EXPECT_EQ(w.prefs.getInt(QStringLiteral("vtb_last_auto_smart_purge_ms")), kNow.toMSecsSinceEpoch());
+    EXPECT_EQ(IntPreference("vtb_last_auto_smart_purge_ms").stored(w.prefs), kNow.toMSecsSinceEpoch());
     w.now = kNow.addSecs(3600);
     EXPECT_FALSE(test::await(w.service->maybeAutoSmartPurge()));
     EXPECT_TRUE(test::await(w.service->maybeAutoSmartPurge(true)));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "security/audit/AuditLog.h"
@@ -113,20 +114,20 @@ TEST(SubtitleCleanupSweeps, TheAutomaticStepsFollowTheirSwitchesAndTheDailyLimit
     service.clock = [&clock] { return clock; };
 
     EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 0) << "switched off";
-    EXPECT_FALSE(prefs.getString(QStringLiteral("subtitle_cleanup_last_auto_run")));
+    EXPECT_FALSE(TextPreference("subtitle_cleanup_last_auto_run").stored(prefs));
     EXPECT_EQ(test::await(service.autoCleanOrphanSubtitles()), 0);
     EXPECT_TRUE(QFileInfo::exists(orphan));
 
-    test::await(prefs.setBool(QStringLiteral("subtitle_cleanup_clean_bak_files"), true));
-    test::await(prefs.set(QStringLiteral("subtitle_cleanup_bak_retention_days"), qint64(0)));
+    test::await(BoolPreference("subtitle_cleanup_clean_bak_files").store(prefs, true));
+    test::await(IntPreference("subtitle_cleanup_bak_retention_days").store(prefs, qint64(0)));
     EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 0) << "a retention of 0 days does nothing";
-    EXPECT_FALSE(prefs.getString(QStringLiteral("subtitle_cleanup_last_auto_run")));
+    EXPECT_FALSE(TextPreference("subtitle_cleanup_last_auto_run").stored(prefs));
 
-    test::await(prefs.set(QStringLiteral("subtitle_cleanup_bak_retention_days"), qint64(30)));
+    test::await(IntPreference("subtitle_cleanup_bak_retention_days").store(prefs, qint64(30)));
     EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 1);
     EXPECT_FALSE(QFileInfo::exists(old));
     EXPECT_TRUE(QFileInfo::exists(young));
-    test::await(prefs.set(QStringLiteral("subtitle_cleanup_bak_retention_days"), qint64(1)));
+    test::await(IntPreference("subtitle_cleanup_bak_retention_days").store(prefs, qint64(1)));
     clock = now.addSecs(23 * 3600);
     EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 0) << "23 hours after the last run";
     EXPECT_TRUE(QFileInfo::exists(young));
@@ -134,7 +135,7 @@ TEST(SubtitleCleanupSweeps, TheAutomaticStepsFollowTheirSwitchesAndTheDailyLimit
     EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 1) << "24 hours after it";
     EXPECT_FALSE(QFileInfo::exists(young));
 
-    test::await(prefs.setBool(QStringLiteral("subtitle_cleanup_clean_orphans"), true));
+    test::await(BoolPreference("subtitle_cleanup_clean_orphans").store(prefs, true));
     EXPECT_EQ(test::await(service.autoCleanOrphanSubtitles()), 1);
     EXPECT_FALSE(QFileInfo::exists(orphan));
     EXPECT_EQ(scanOrphanSubtitles({root.path()}).size(), 0) << "the trash is not swept";
@@ -189,11 +190,12 @@ TEST(SubtitleCleanupSweeps, SubtitlesInLanguagesNotKeptGoToTheTrash)
     LibraryCleanupService service(*database, prefs);
 
     EXPECT_TRUE(test::await(service.findLanguageMismatches()).isEmpty()) << "no language is kept";
-    test::await(prefs.setBool(QStringLiteral("subtitle_cleanup_auto_languages"), true));
+    test::await(BoolPreference("subtitle_cleanup_auto_languages").store(prefs, true));
     EXPECT_EQ(test::await(service.autoCleanLanguageMismatches()), 0);
     EXPECT_TRUE(QFileInfo::exists(english));
 
-    test::await(prefs.set(QStringLiteral("subtitle_cleanup_retained_languages"), QStringList{QStringLiteral("fr")}));
+    test::await(
+        TextListPreference("subtitle_cleanup_retained_languages").store(prefs, QStringList{QStringLiteral("fr")}));
     QList<LanguageMismatchCandidate> found = test::await(service.findLanguageMismatches());
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     ASSERT_EQ(found.size(), 3);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
@@ -313,7 +314,7 @@ TEST(UnreadableFilesView, DeletingOneFileWithTheTrashOffTakesItOutInPlace)
     UnreadableWorld w;
     w.film(QStringLiteral("a.mkv"), QStringLiteral("StructuralError"));
     w.film(QStringLiteral("b.mkv"), QStringLiteral("FileNotFound"));
-    test::await(w.prefs.setBool(QStringLiteral("trash_enabled"), false));
+    test::await(BoolPreference("trash_enabled").store(w.prefs, false));
     auto v = w.view();
     ASSERT_EQ(v->entries().size(), 2);
     const UnreadableFile b = v->entries().at(1);

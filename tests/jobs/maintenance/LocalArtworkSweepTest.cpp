@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/maintenance/LocalArtworkSweep.h"
@@ -25,7 +26,7 @@ struct World {
             rows << test::videoRow<db::LibraryMovie>(folder + QStringLiteral("/f%1.mkv").arg(i));
         test::await(database->saveLibraryMovies(rows));
     }
-    qint64 cursor() const { return prefs.getInt(QString::fromLatin1(LocalArtworkSweep::kCursorKey)).value_or(-1); }
+    qint64 cursor() const { return LocalArtworkSweep::kCursorKey.stored(prefs).value_or(-1); }
     qint64 maxId()
     {
         return test::await(database->select(QStringLiteral("SELECT max(id) FROM library_movies"))).rows[0][0].integer();
@@ -49,7 +50,7 @@ TEST(LocalArtworkSweep, ThousandRowsARunGoingOnWhereTheLastStopped)
     EXPECT_FALSE(log.contains(QStringLiteral("LocalArtworkSweep")));
 
     // Exactly 1000 left: the last id is saved, and the next run ends the pass.
-    test::await(w.prefs.set(QString::fromLatin1(LocalArtworkSweep::kCursorKey), PreferenceValue(w.maxId() - 1000)));
+    test::await(LocalArtworkSweep::kCursorKey.store(w.prefs, w.maxId() - 1000));
     EXPECT_EQ(test::await(sweep.run()), 0);
     EXPECT_EQ(w.cursor(), w.maxId());
     EXPECT_EQ(test::await(sweep.run()), 0);
@@ -88,10 +89,10 @@ TEST(LocalArtworkSweep, PostersBesideFilmsAreAdopted)
     std::shared_ptr<db::AppDatabase> shared(std::shared_ptr<void>(), &*w.database);
     const jobs::JobBody job = localArtworkSweepJobBody(shared, prefs);
     EXPECT_EQ(test::await(job()), std::nullopt);
-    EXPECT_FALSE(prefs->value(QString::fromLatin1(LocalArtworkSweep::kCursorKey)));
-    test::await(prefs->setBool(QStringLiteral("onboarding_completed"), true));
+    EXPECT_FALSE(LocalArtworkSweep::kCursorKey.isSet(*prefs));
+    test::await(BoolPreference("onboarding_completed").store(*prefs, true));
     EXPECT_EQ(test::await(job()), std::nullopt);
-    EXPECT_EQ(prefs->getInt(QString::fromLatin1(LocalArtworkSweep::kCursorKey)), 0);
+    EXPECT_EQ(LocalArtworkSweep::kCursorKey.stored(*prefs), 0);
 }
 
 }  // namespace local_artwork_test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "jobs/maintenance/MovieOverviewBackfill.h"
 #include "jobs/upkeep/OwnedJobBodies.h"
 #include "tests/jobs/upkeep/OwnedJobWorld.h"
@@ -55,7 +56,7 @@ struct World {
     metatest::Harness h;
     MemoryPreferences& prefs = *h.preferences;
 
-    World() { test::await(prefs.setBool(QStringLiteral("onboarding_completed"), true)); }
+    World() { test::await(BoolPreference("onboarding_completed").store(prefs, true)); }
     db::AppDatabase& database() { return *h.db.database; }
 
     qint64 film(const QString& name, std::optional<qint64> tvdb, std::function<void(db::LibraryMovie&)> edit = {})
@@ -74,7 +75,7 @@ struct World {
             QStringLiteral("SELECT %1 FROM library_movies WHERE id = ?").arg(QLatin1String(list)), std::move(args)));
         return r.rows.empty() ? db::Values{} : r.rows[0];
     }
-    qint64 cursor() const { return prefs.getInt(QString::fromLatin1(MovieOverviewBackfill::kCursorKey)).value_or(-1); }
+    qint64 cursor() const { return MovieOverviewBackfill::kCursorKey.stored(prefs).value_or(-1); }
     MovieOverviewBackfill backfill(MovieOverviewBackfill::FilmLookup lookup = {})
     {
         return MovieOverviewBackfill(database(), prefs, lookup ? lookup : filmLookupOf(h.client.get()));
@@ -140,8 +141,8 @@ TEST(MovieOverviewBackfill, FillsWhatTheRecordsGiveAndLeavesTheRest)
     Q_UNUSED(complete);
 
     // With online mode off a run saves the cursor it found, once, and stops.
-    test::await(w.prefs.set(QString::fromLatin1(MovieOverviewBackfill::kCursorKey), PreferenceValue(qint64(7))));
-    test::await(w.prefs.setBool(QStringLiteral("use_online_mode"), false));
+    test::await(MovieOverviewBackfill::kCursorKey.store(w.prefs, qint64(7)));
+    test::await(BoolPreference("use_online_mode").store(w.prefs, false));
     const int writes = w.prefs.writes;
     const qsizetype calls = w.h.service.calls().size();
     EXPECT_EQ(test::await(backfill.run()), 0);
@@ -197,7 +198,7 @@ TEST(MovieOverviewBackfill, BatchesOfOneHundredFiftySixLookupsAtATime)
     EXPECT_EQ(lookups.asked.size(), 150);
 
     // The run goes on from the saved cursor to the end of the table.
-    test::await(w.prefs.set(QString::fromLatin1(MovieOverviewBackfill::kCursorKey), PreferenceValue(first + 149)));
+    test::await(MovieOverviewBackfill::kCursorKey.store(w.prefs, first + 149));
     EXPECT_EQ(test::await(backfill.run()), 250);
     EXPECT_EQ(w.cursor(), 0);
     EXPECT_EQ(lookups.asked.size(), 400);
@@ -333,7 +334,7 @@ TEST(MovieOverviewBackfill, FilmRecordsAreCachedSixHoursPerIdAndLanguage)
 
     // Offline gives nothing without a log line.
     LogCapture log;
-    test::await(h.preferences->setBool(QStringLiteral("use_online_mode"), false));
+    test::await(BoolPreference("use_online_mode").store(*h.preferences, false));
     EXPECT_EQ(test::await(h.client->getMovie(7)), std::nullopt);
     EXPECT_FALSE(log.contains(QStringLiteral("getMovie")));
 }
@@ -351,11 +352,11 @@ TEST(MovieOverviewBackfill, TheJobWaitsForSetup)
         OwnedJobs(owned.services(), owned.peers()).bodies().value(QStringLiteral("movie_overview_backfill"));
     ASSERT_TRUE(job);
     EXPECT_EQ(test::await(job()), std::nullopt);
-    EXPECT_FALSE(prefs->value(QString::fromLatin1(MovieOverviewBackfill::kCursorKey)));
+    EXPECT_FALSE(MovieOverviewBackfill::kCursorKey.isSet(*prefs));
     EXPECT_TRUE(w.h.service.calls().isEmpty());
-    test::await(prefs->setBool(QStringLiteral("onboarding_completed"), true));
+    test::await(BoolPreference("onboarding_completed").store(*prefs, true));
     EXPECT_EQ(test::await(job()), std::nullopt);
-    EXPECT_EQ(prefs->getInt(QString::fromLatin1(MovieOverviewBackfill::kCursorKey)), 0);
+    EXPECT_EQ(MovieOverviewBackfill::kCursorKey.stored(*prefs), 0);
     EXPECT_EQ(text(w.columns(id)[0]), "Ten");
 }
 

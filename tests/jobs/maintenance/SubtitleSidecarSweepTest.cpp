@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/maintenance/SubtitleSidecarSweep.h"
@@ -33,8 +34,8 @@ struct World {
             rows << test::videoRow<db::LibraryMovie>(folder + QStringLiteral("/f%1.mkv").arg(i));
         test::await(database->saveLibraryMovies(rows));
     }
-    QString phase() const { return prefs.getString(QString::fromLatin1(Sweep::kPhaseKey)).value_or("absent"); }
-    qint64 cursor() const { return prefs.getInt(QString::fromLatin1(Sweep::kCursorKey)).value_or(-1); }
+    QString phase() const { return Sweep::kPhaseKey.stored(prefs).value_or("absent"); }
+    qint64 cursor() const { return Sweep::kCursorKey.stored(prefs).value_or(-1); }
     qint64 lastId(const char* table)
     {
         const db::QueryResult r =
@@ -63,14 +64,14 @@ TEST(SubtitleSidecarSweep, BudgetedRunsWalkEpisodesThenFilmsAndSaveTheirPlace)
     EXPECT_EQ(w.cursor(), 0);
 
     // A saved film phase goes on from its cursor.
-    test::await(w.prefs.setString(QString::fromLatin1(Sweep::kPhaseKey), QStringLiteral("movies")));
-    test::await(w.prefs.set(QString::fromLatin1(Sweep::kCursorKey), PreferenceValue(w.lastId("library_movies") - 10)));
+    test::await(Sweep::kPhaseKey.store(w.prefs, QStringLiteral("movies")));
+    test::await(Sweep::kCursorKey.store(w.prefs, w.lastId("library_movies") - 10));
     EXPECT_EQ(test::await(sweep.run(1000)), (SubtitleSweepResult{10, 0}));
     EXPECT_EQ(w.phase(), "episodes");
 
     // The budget spent exactly as the films run out: the film phase is saved.
-    test::await(w.prefs.setString(QString::fromLatin1(Sweep::kPhaseKey), QStringLiteral("movies")));
-    test::await(w.prefs.set(QString::fromLatin1(Sweep::kCursorKey), PreferenceValue(w.lastId("library_movies") - 5)));
+    test::await(Sweep::kPhaseKey.store(w.prefs, QStringLiteral("movies")));
+    test::await(Sweep::kCursorKey.store(w.prefs, w.lastId("library_movies") - 5));
     EXPECT_EQ(test::await(sweep.run(5)), (SubtitleSweepResult{5, 0}));
     EXPECT_EQ(w.phase(), "movies");
     EXPECT_EQ(w.cursor(), w.lastId("library_movies"));
@@ -79,7 +80,7 @@ TEST(SubtitleSidecarSweep, BudgetedRunsWalkEpisodesThenFilmsAndSaveTheirPlace)
     EXPECT_EQ(w.cursor(), 0);
 
     // The full pass neither reads nor moves the saved place.
-    test::await(w.prefs.set(QString::fromLatin1(Sweep::kCursorKey), PreferenceValue(qint64(77))));
+    test::await(Sweep::kCursorKey.store(w.prefs, qint64(77)));
     EXPECT_EQ(test::await(sweep.run(std::nullopt)), (SubtitleSweepResult{2900, 0}));
     EXPECT_EQ(w.cursor(), 77);
 }
@@ -129,17 +130,17 @@ TEST(SubtitleSidecarSweep, TheJobWaitsForTheSetupAndAFailureKeepsThePlace)
     std::shared_ptr<db::AppDatabase> shared(std::shared_ptr<void>(), &*w.database);
     const jobs::JobBody job = subtitleSweepJobBody(shared, prefs);
     EXPECT_EQ(test::await(job()), std::nullopt);
-    EXPECT_FALSE(prefs->value(QString::fromLatin1(Sweep::kPhaseKey)));
-    test::await(prefs->setBool(QStringLiteral("onboarding_completed"), true));
+    EXPECT_FALSE(Sweep::kPhaseKey.isSet(*prefs));
+    test::await(BoolPreference("onboarding_completed").store(*prefs, true));
     EXPECT_EQ(test::await(job()), std::nullopt);
-    EXPECT_EQ(prefs->getString(QString::fromLatin1(Sweep::kPhaseKey)), QString("episodes"));
+    EXPECT_EQ(Sweep::kPhaseKey.stored(*prefs), QString("episodes"));
 
     // A query that fails ends the run before the place is saved.
-    test::await(prefs->set(QString::fromLatin1(Sweep::kCursorKey), PreferenceValue(qint64(5))));
+    test::await(Sweep::kCursorKey.store(*prefs, qint64(5)));
     test::await(w.database->execute(QStringLiteral("ALTER TABLE library_movies RENAME TO library_movies_away")));
     Sweep sweep(*w.database, prefs.get());
     EXPECT_ANY_THROW(test::await(sweep.run(1000)));
-    EXPECT_EQ(prefs->getInt(QString::fromLatin1(Sweep::kCursorKey)), 5);
+    EXPECT_EQ(Sweep::kCursorKey.stored(*prefs), 5);
 }
 
 }  // namespace subtitle_sweep_test

@@ -60,8 +60,8 @@ protected:
     }
     void lastRunAgo(const QString& id, std::chrono::milliseconds ago)
     {
-        test::await(prefs->set(BackgroundMaintenanceScheduler::lastRunKey(id),
-                               PreferenceValue(qint64(now.toMSecsSinceEpoch() - ago.count()))));
+        test::await(BackgroundMaintenanceScheduler::lastRunKey(id).store(
+            *prefs, qint64(now.toMSecsSinceEpoch() - ago.count())));
     }
     std::shared_ptr<QPromise<void>> holdJob(const QString& id)
     {
@@ -95,7 +95,7 @@ TEST_F(SchedulerTest, WorkOfAPartNotBuiltIsSkippedQuietlyUntilItsIntervalPasses)
     EXPECT_FALSE(scheduler->lastRunRecord(QStringLiteral("dupes")));
     EXPECT_FALSE(scheduler->isRunning(QStringLiteral("dupes")));
     EXPECT_TRUE(log.contains(QStringLiteral("job dupes skipped: The job \"dupes\" is not available in this build")));
-    EXPECT_EQ(prefs->getInt(BackgroundMaintenanceScheduler::lastRunKey(QStringLiteral("dupes"))),
+    EXPECT_EQ(BackgroundMaintenanceScheduler::lastRunKey(QStringLiteral("dupes")).stored(*prefs),
               kStart.toMSecsSinceEpoch());
 }
 
@@ -129,10 +129,9 @@ TEST_F(SchedulerTest, DueRuleWithItsGrace)
         if (c.lastAgo)
             lastRunAgo(id, *c.lastAgo);
         if (c.storedInterval)
-            test::await(prefs->set(BackgroundMaintenanceScheduler::intervalKey(id),
-                                   PreferenceValue(qint64(*c.storedInterval))));
+            test::await(BackgroundMaintenanceScheduler::intervalKey(id).store(*prefs, qint64(*c.storedInterval)));
         if (!c.enabled)
-            test::await(prefs->setBool(BackgroundMaintenanceScheduler::enabledKey(id), false));
+            test::await(BackgroundMaintenanceScheduler::enabledKey(id).store(*prefs, false));
         EXPECT_EQ(scheduler->isDue(*scheduler->job(id), online, now), c.due);
     }
     EXPECT_EQ(scheduler->effectiveInterval(QStringLiteral("unknown")), 1440min);
@@ -175,7 +174,7 @@ TEST_F(SchedulerTest, TickRunsDueJobsOutsideSlotsFirstAndRecordsThem)
 TEST_F(SchedulerTest, MasterSwitchStopsTheTickButNotRunNow)
 {
     addJob(QStringLiteral("a"), 60min);
-    test::await(prefs->setBool(QString::fromLatin1(BackgroundMaintenanceScheduler::kEnabledKey), false));
+    test::await(BackgroundMaintenanceScheduler::kEnabled.store(*prefs, false));
     QSignalSpy ticked(scheduler.get(), &BackgroundMaintenanceScheduler::ticked);
     test::await(scheduler->tick());
     EXPECT_EQ(runs.value(QStringLiteral("a")), 0);
@@ -185,8 +184,7 @@ TEST_F(SchedulerTest, MasterSwitchStopsTheTickButNotRunNow)
     test::await(scheduler->runJobNow(QStringLiteral("nobody")));
     EXPECT_EQ(runs.value(QStringLiteral("a")), 1);
     // Stored as anything but true counts as off.
-    test::await(
-        prefs->set(QString::fromLatin1(BackgroundMaintenanceScheduler::kEnabledKey), PreferenceValue(qint64(1))));
+    prefs->values.insert(QString::fromLatin1(BackgroundMaintenanceScheduler::kEnabledKey), qint64(1));
     EXPECT_FALSE(scheduler->isSchedulerEnabled());
 }
 
@@ -206,7 +204,7 @@ TEST_F(SchedulerTest, FailuresAreRecordedAndRetriedAtTheNextTick)
     EXPECT_FALSE(failed->count);
     EXPECT_EQ(scheduler->lastRunTime(QStringLiteral("a")), before);
     EXPECT_TRUE(events.contains("a:failed"));
-    const Json stored = Json::parse(prefs->getString(BackgroundMaintenanceScheduler::runsKey("a"))->toStdString());
+    const Json stored = Json::parse(BackgroundMaintenanceScheduler::runsKey("a").stored(*prefs)->toStdString());
     EXPECT_FALSE(stored[0].contains("n"));
     EXPECT_EQ(stored[0]["e"], "disk on fire");
 
@@ -288,7 +286,7 @@ TEST(SchedulerRegistry, TheBuiltInTableAndItsForwardingToTheProcessingList)
     // Only this job may run: the others have no work here and would fail.
     for (const BuiltInJob& row : builtInJobs())
         if (QLatin1String(row.id) != QLatin1String("library_rescan"))
-            test::await(prefs->setBool(BackgroundMaintenanceScheduler::enabledKey(QString::fromLatin1(row.id)), false));
+            test::await(BackgroundMaintenanceScheduler::enabledKey(QString::fromLatin1(row.id)).store(*prefs, false));
     auto scheduler = createBackgroundJobRegistry(env, processing, bodies);
     EXPECT_EQ(scheduler->jobs().size(), 16);
     EXPECT_EQ(scheduler->job(QStringLiteral("match_confidence_backfill"))->runsOutsideSlots, true);

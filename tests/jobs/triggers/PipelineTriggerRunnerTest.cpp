@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/settings/PreferencesAccess.h"
 #include "jobs/triggers/PipelineTriggerRunner.h"
@@ -423,7 +424,7 @@ TEST_F(TriggerRunnerTest, FailuresAreContainedPerTrigger)
 
 TEST_F(TriggerRunnerTest, SavedSchedulesMoveIntoTriggersOnce)
 {
-    const auto put = [this](const QString& key, PreferenceValue v) { test::await(prefs.set(key, std::move(v))); };
+    const auto put = [this](const QString& key, PreferenceValue v) { prefs.values.insert(key, std::move(v)); };
     put(QStringLiteral("pel_pipeline_sched_-2_mode"), QStringLiteral("intervalHours"));
     put(QStringLiteral("pel_pipeline_sched_-2_interval_hours"), qint64(500));
     put(QStringLiteral("pel_pipeline_sched_-2_source_dir"), QStringLiteral("/in"));
@@ -440,7 +441,7 @@ TEST_F(TriggerRunnerTest, SavedSchedulesMoveIntoTriggersOnce)
     test::await(runner().checkTriggers());
     EXPECT_TRUE(
         log.contains(QStringLiteral("pipeline triggers: moving saved schedules failed: database is read-only")));
-    EXPECT_TRUE(prefs.contains(QStringLiteral("pel_pipeline_sched_-2_mode"))) << "kept for the next try";
+    EXPECT_TRUE(TextPreference("pel_pipeline_sched_-2_mode").isSet(prefs)) << "kept for the next try";
 
     services.addFails = false;
     test::await(runner().checkTriggers());

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
@@ -115,7 +116,7 @@ TEST_F(CloudSectionTest, AddingKeepsFieldsAcrossTypesAndSavesOnlyCompleteForms)
     EXPECT_EQ(home.s3Bucket, QStringLiteral("kept-bucket"));
     EXPECT_EQ(secure.entries().value(home.credentialsKey), QStringLiteral("pw"));
     EXPECT_EQ(readCloudDestinations(prefs), section->destinations());
-    EXPECT_FALSE(prefs.getString(kCloudDestinationsKey)->contains(QStringLiteral("pw")));
+    EXPECT_FALSE(kCloudDestinationsKey.stored(prefs)->contains(QStringLiteral("pw")));
 }
 
 TEST_F(CloudSectionTest, TestsNeedOnlineModeAndCredentialsAndReportTheAnswer)
@@ -133,14 +134,14 @@ TEST_F(CloudSectionTest, TestsNeedOnlineModeAndCredentialsAndReportTheAnswer)
     ASSERT_EQ(section->destinations().size(), 1);
     const CloudBackupDestination office = section->destinations().first();
 
-    syncWait(prefs.setBool(QStringLiteral("use_online_mode"), false));
+    syncWait(BoolPreference("use_online_mode").store(prefs, false));
     syncWait(section->testDestination(office));
     EXPECT_TRUE(tested.isEmpty()) << "nothing is sent with online mode off";
     EXPECT_TRUE(noticeTitles(section.get())
                     .contains(QStringLiteral(
                         "Online mode is off. Turn it on in Settings → General to test this destination.")));
 
-    syncWait(prefs.remove(QStringLiteral("use_online_mode")));
+    syncWait(TextPreference("use_online_mode").remove(prefs));
     testAnswer = QStringLiteral("Connection failed: refused");
     syncWait(section->testDestination(office));
     ASSERT_EQ(tested.size(), 1);

@@ -2,6 +2,7 @@
 // Pictures of the restore road's dialogs over a window, for a look by eye.
 
 #include "core/json/Json.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/types/PelError.h"
 #include "core/ui/KitTheme.h"
@@ -86,16 +87,18 @@ TEST(RenderShots, StorageBackupsPage)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(folder);
     MemoryPreferences prefs;
-    test::await(prefs.setString(QStringLiteral("vtb_backup_folder"), QStringLiteral("/media/backups/pel")));
-    test::await(prefs.setBool(QStringLiteral("backup_schedule_enabled"), true));
-    test::await(prefs.setString(QStringLiteral("backup_schedule_last_run"), QStringLiteral("2025-03-01T10:00:00")));
-    test::await(prefs.setString(QStringLiteral("backup_schedule_last_problem"),
-                                QStringLiteral("{\"at\":\"2025-03-01T11:00:00\",\"message\":\"The backup folder "
-                                               "can't be reached.\",\"detail\":\"No such device\"}")));
-    test::await(prefs.setString(QStringLiteral("duplicate_group_acks"), QStringLiteral("[\"a\"]")));
-    test::await(prefs.setString(
-        QStringLiteral("cloud_backup_destinations"),
-        QStringLiteral("[{\"id\":\"m4x1\",\"label\":\"Office bucket\",\"type\":\"s3Compatible\",\"s3Endpoint\":"
+    test::await(TextPreference("vtb_backup_folder").store(prefs, QStringLiteral("/media/backups/pel")));
+    test::await(BoolPreference("backup_schedule_enabled").store(prefs, true));
+    test::await(TextPreference("backup_schedule_last_run").store(prefs, QStringLiteral("2025-03-01T10:00:00")));
+    test::await(TextPreference("backup_schedule_last_problem")
+                    .store(prefs, QStringLiteral("{\"at\":\"2025-03-01T11:00:00\",\"message\":\"The backup folder "
+                                                 "can't be reached.\",\"detail\":\"No such device\"}")));
+    test::await(TextPreference("duplicate_group_acks").store(prefs, QStringLiteral("[\"a\"]")));
+    test::await(
+        TextPreference("cloud_backup_destinations")
+            .store(prefs,
+                   QStringLiteral(
+                       "[{\"id\":\"m4x1\",\"label\":\"Office bucket\",\"type\":\"s3Compatible\",\"s3Endpoint\":"
                        "\"https://s3.eu-central-1.example.com\",\"s3Bucket\":\"family-library\",\"credentialsKey\":"
                        "\"cloud_backup_cred_m4x1\"},{\"id\":\"m4x2\",\"label\":\"Home NAS\",\"type\":\"webDav\","
                        "\"webDavUrl\":\"https://nas.home.example/remote.php/dav/files/me/\",\"credentialsKey\":"

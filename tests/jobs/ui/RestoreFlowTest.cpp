@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
@@ -102,7 +103,7 @@ protected:
         config.store = &store;
         config.timings = {std::chrono::milliseconds(50), std::chrono::milliseconds(1)};
         database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
-        test::await(prefs.setString(QStringLiteral("vtb_backup_folder"), backups()));
+        test::await(TextPreference("vtb_backup_folder").store(prefs, backups()));
         screen.resize(800, 500);
         screen.show();
     }

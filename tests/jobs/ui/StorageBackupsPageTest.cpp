@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
@@ -150,7 +151,7 @@ TEST_F(PageTest, BackUpNowWritesIntoTheStoredFolderOrTheOneChosen)
     StorageBackupsPage* p = make();
     chosen = QStringLiteral("/chosen");
     test::await(p->backUpNow());
-    test::await(prefs.setString(QStringLiteral("vtb_backup_folder"), QStringLiteral(" /stored ")));
+    test::await(TextPreference("vtb_backup_folder").store(prefs, QStringLiteral(" /stored ")));
     test::await(p->backUpNow());
     EXPECT_EQ(backups.folders, (QStringList{QStringLiteral("/chosen"), QStringLiteral("/stored")}));
     EXPECT_TRUE(notices().contains(QStringLiteral("Backup saved")));
@@ -164,25 +165,25 @@ TEST_F(PageTest, AutomaticBackupsNeedAFolderAndThePinToGoOff)
     QTRY_VERIFY(
         notices().contains(QStringLiteral("Choose a backup folder first. Automatic backups are saved there; "
                                           "uploading to a cloud destination is not available yet.")));
-    EXPECT_FALSE(prefs.contains(QStringLiteral("backup_schedule_enabled")));
+    EXPECT_FALSE(TextPreference("backup_schedule_enabled").isSet(prefs));
     EXPECT_FALSE(p->automaticSwitch()->isChecked());
 
     chosen = QStringLiteral("/backups");
     test::await(p->chooseBackupFolder());
-    EXPECT_EQ(prefs.getString(QStringLiteral("vtb_backup_folder")), QStringLiteral("/backups"));
+    EXPECT_EQ(TextPreference("vtb_backup_folder").stored(prefs), QStringLiteral("/backups"));
     test::await(p->setAutomaticBackups(true));
-    EXPECT_EQ(prefs.getBool(QStringLiteral("backup_schedule_enabled")), true);
+    EXPECT_EQ(BoolPreference("backup_schedule_enabled").stored(prefs), true);
     EXPECT_TRUE(pinAsked.isEmpty()) << "switching on needs no PIN";
     EXPECT_EQ(p->nextRunLine()->text(), QStringLiteral("Next automatic backup: within 15 minutes"));
 
     pinGiven = false;
     test::await(p->setAutomaticBackups(false));
     EXPECT_EQ(pinAsked, QStringList{QStringLiteral("switch automatic backups off")});
-    EXPECT_EQ(prefs.getBool(QStringLiteral("backup_schedule_enabled")), true);
+    EXPECT_EQ(BoolPreference("backup_schedule_enabled").stored(prefs), true);
     EXPECT_TRUE(p->automaticSwitch()->isChecked());
     pinGiven = true;
     test::await(p->setAutomaticBackups(false));
-    EXPECT_EQ(prefs.getBool(QStringLiteral("backup_schedule_enabled")), false);
+    EXPECT_EQ(BoolPreference("backup_schedule_enabled").stored(prefs), false);
     EXPECT_EQ(audited, (QStringList{QStringLiteral("backup_schedule_enabled=true"),
                                     QStringLiteral("backup_schedule_enabled=false")}));
 }
@@ -206,7 +207,7 @@ TEST_F(PageTest, EncryptionGoesOnOnlyAfterTheKeyWasShownAndConfirmed)
         pinGiven = c.pin;
         keyConfirmed = c.confirmed;
         test::await(p->setBackupEncryption(true));
-        EXPECT_EQ(prefs.getBool(QStringLiteral("backup_auto_encrypt")).value_or(false), c.stored);
+        EXPECT_EQ(BoolPreference("backup_auto_encrypt").stored(prefs).value_or(false), c.stored);
         EXPECT_EQ(p->encryptSwitch()->isChecked(), c.stored);
         EXPECT_EQ(keysShown.size(), c.keysShown);
         EXPECT_EQ(audited.size(), c.stored ? 1 : 0);
@@ -217,38 +218,38 @@ TEST_F(PageTest, EncryptionGoesOnOnlyAfterTheKeyWasShownAndConfirmed)
 
 TEST_F(PageTest, TrashAndSubtitleSettingsAreStoredAsTheyChange)
 {
-    test::await(prefs.setBool(QStringLiteral("trash_enabled"), false));
-    test::await(prefs.set(QStringLiteral("trash_retention_days"), qint64(200)));
-    test::await(prefs.setString(QStringLiteral("duplicate_group_acks"), QStringLiteral("[\"a\",\"b\"]")));
+    test::await(BoolPreference("trash_enabled").store(prefs, false));
+    test::await(IntPreference("trash_retention_days").store(prefs, qint64(200)));
+    test::await(TextPreference("duplicate_group_acks").store(prefs, QStringLiteral("[\"a\",\"b\"]")));
     StorageBackupsPage* p = make();
     EXPECT_FALSE(p->trashSlider()->isEnabled()) << "the slider is greyed while the trash is off";
     EXPECT_EQ(p->trashSlider()->value(), 90);
     p->trashSwitch()->setChecked(true);
     QTRY_VERIFY(p->trashSlider()->isEnabled());
-    EXPECT_EQ(prefs.getBool(QStringLiteral("trash_enabled")), true);
+    EXPECT_EQ(BoolPreference("trash_enabled").stored(prefs), true);
     test::await(p->setTrashRetentionDays(3));
-    EXPECT_EQ(prefs.getInt(QStringLiteral("trash_retention_days")), 7);
+    EXPECT_EQ(IntPreference("trash_retention_days").stored(prefs), 7);
     EXPECT_EQ(p->reviewsLine()->text(),
               QStringLiteral("2 duplicate group(s) marked as intentional — they're hidden from future scans."));
     EXPECT_TRUE(p->resetReviewsButton()->isEnabled());
 
     EXPECT_FALSE(p->bakSlider()->parentWidget()->isEnabled());
     p->bakSwitch()->setChecked(true);
-    QTRY_COMPARE(prefs.getBool(QStringLiteral("subtitle_cleanup_clean_bak_files")), std::optional<bool>(true));
+    QTRY_COMPARE(BoolPreference("subtitle_cleanup_clean_bak_files").stored(prefs), std::optional<bool>(true));
     ASSERT_TRUE(languagesChanged);
     languagesChanged({QStringLiteral("en"), QStringLiteral("ja")});
-    QTRY_COMPARE(prefs.getStringList(QStringLiteral("subtitle_cleanup_retained_languages")),
+    QTRY_COMPARE(TextListPreference("subtitle_cleanup_retained_languages").stored(prefs),
                  std::optional<QStringList>(QStringList{QStringLiteral("en"), QStringLiteral("ja")}));
     // Every save writes the whole set.
     for (const char* key :
          {"subtitle_cleanup_bak_retention_days", "subtitle_cleanup_clean_orphans", "subtitle_cleanup_auto_languages"})
-        EXPECT_TRUE(prefs.contains(QString::fromLatin1(key))) << key;
+        EXPECT_TRUE(prefs.values.contains(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(p->bakSlider()->parentWidget()->isEnabled());
 }
 
 TEST_F(PageTest, TrashRetentionSetWithTheKeyboardIsSaved)
 {
-    test::await(prefs.set(QStringLiteral("trash_retention_days"), qint64(30)));
+    test::await(IntPreference("trash_retention_days").store(prefs, qint64(30)));
     StorageBackupsPage* p = make();
     QSlider* slider = p->trashSlider();
     ASSERT_EQ(slider->value(), 30);
@@ -256,12 +257,12 @@ TEST_F(PageTest, TrashRetentionSetWithTheKeyboardIsSaved)
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(slider->value(), 35);
-    QTRY_COMPARE(prefs.getInt(QStringLiteral("trash_retention_days")), std::optional<qint64>(35));
+    QTRY_COMPARE(IntPreference("trash_retention_days").stored(prefs), std::optional<qint64>(35));
 
     // A change the page closes on before its save is due is kept too.
     QTest::keyClick(slider, Qt::Key_Right);
     page.reset();
-    EXPECT_EQ(prefs.getInt(QStringLiteral("trash_retention_days")), std::optional<qint64>(36));
+    EXPECT_EQ(IntPreference("trash_retention_days").stored(prefs), std::optional<qint64>(36));
 }
 
 TEST_F(PageTest, OnlyTheRingShowsUntilTheToolRetentionsAreKnown)
@@ -284,7 +285,7 @@ TEST_F(PageTest, OnlyTheRingShowsUntilTheToolRetentionsAreKnown)
     EXPECT_EQ(p->toolRetentionDays(), (QList<int>{30, -1, 7}));
 
     // Without a loader the stored days are read at once.
-    test::await(prefs.set(QStringLiteral("preserved_originals_retention_days_transcoder"), qint64(14)));
+    test::await(IntPreference("preserved_originals_retention_days_transcoder").store(prefs, qint64(14)));
     retentions = {};
     p = make();
     EXPECT_FALSE(p->loading());
@@ -395,8 +396,8 @@ TEST_F(PageTest, TheLanguageScanNeedsAKeptLanguageThenMovesTheOthersToTheTrash)
     EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Pick at least one language to keep first | ")));
     EXPECT_TRUE(QFile::exists(german));
 
-    test::await(prefs.set(QStringLiteral("subtitle_cleanup_retained_languages"),
-                          QStringList{QStringLiteral("fr"), QStringLiteral("eng")}));
+    test::await(TextListPreference("subtitle_cleanup_retained_languages")
+                    .store(prefs, QStringList{QStringLiteral("fr"), QStringLiteral("eng")}));
     confirmScans = true;
     test::await(p->scanLanguageMismatches());
     ASSERT_EQ(asked.size(), 3);

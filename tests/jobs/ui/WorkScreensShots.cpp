@@ -139,7 +139,7 @@ TEST(RenderShots, MaintenancePage)
     test::await(scheduler.runJobNow(QStringLiteral("library_rescan")));
     test::await(scheduler.runJobNow(QStringLiteral("integrity_sweep")));
     test::await(
-        prefs->setBool(jobs::BackgroundMaintenanceScheduler::enabledKey(QStringLiteral("art_cache_purge")), false));
+        jobs::BackgroundMaintenanceScheduler::enabledKey(QStringLiteral("art_cache_purge")).store(*prefs, false));
     jobs::ScheduledJobsNotifier notifier(scheduler);
 
     test::forEachShotFrame([&](const test::ShotFrame& frame) {

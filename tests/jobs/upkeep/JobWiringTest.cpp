@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/settings/PreferenceKey.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/settings/PreferencesAccess.h"
@@ -60,7 +61,7 @@ TEST_F(SchedulerWorld, ABackupJobRunThatFailsIsRecordedFailed)
     test::await(scheduler->runJobNow(QStringLiteral("scheduled_backups")));
     EXPECT_TRUE(scheduler->lastRunRecord(QStringLiteral("scheduled_backups"))->ok) << "not due: nothing to do";
 
-    test::await(prefs->setBool(QStringLiteral("backup_schedule_enabled"), true));
+    test::await(BoolPreference("backup_schedule_enabled").store(*prefs, true));
     test::await(scheduler->runJobNow(QStringLiteral("scheduled_backups")));
     const std::optional<jobs::JobRunRecord> last = scheduler->lastRunRecord(QStringLiteral("scheduled_backups"));
     ASSERT_TRUE(last);
@@ -84,7 +85,7 @@ TEST_F(SchedulerWorld, TheRepairAsksTheSchedulerForTheReadabilityCheck)
                           });
     startSchedulerFollowUps(*scheduler, *database, *prefs, {});
     // The 25-second wait runs on the real timer: only the repair shows at once.
-    QTRY_VERIFY_WITH_TIMEOUT(prefs->getBool(QStringLiteral("pel_readability_stamp_repair_v1")).value_or(false), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(BoolPreference("pel_readability_stamp_repair_v1").stored(*prefs).value_or(false), 5000);
     EXPECT_EQ(checks, 0);
     scheduler.reset();  // disposed before the wait ends: the wait ends and no check follows
     test::drainPendingWork();
@@ -164,7 +165,7 @@ TEST_F(SchedulerWorld, TheMissingEpisodeScanWaitsForSetupThenKeepsItsResult)
     EXPECT_TRUE(scheduler->lastRunRecord(QStringLiteral("missing_episode_scan"))->ok);
     EXPECT_FALSE(missing.last().result) << "setup is not finished";
 
-    test::await(prefs->setBool(QStringLiteral("onboarding_completed"), true));
+    test::await(BoolPreference("onboarding_completed").store(*prefs, true));
     test::await(scheduler->runJobNow(QStringLiteral("missing_episode_scan")));
     EXPECT_TRUE(scheduler->lastRunRecord(QStringLiteral("missing_episode_scan"))->ok);
     ASSERT_TRUE(missing.last().result);

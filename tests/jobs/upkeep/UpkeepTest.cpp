@@ -3,6 +3,7 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/services/LibraryBackupService.h"
@@ -99,7 +100,7 @@ TEST_F(RepairTest, WeakStampsGoBackOnceAndTheCheckStartsEarly)
         QStringLiteral("ReadabilityStampRepair: 2 row(s) marked readable go back to the readability check")));
     EXPECT_EQ(waits.asked, QList<std::chrono::milliseconds>{25000ms});
     EXPECT_EQ(jobsRun, QStringList{QStringLiteral("integrity_sweep")});
-    EXPECT_EQ(prefs.getBool(QString::fromLatin1(kReadabilityRepairFlag)), true);
+    EXPECT_EQ(kReadabilityRepairFlag.stored(prefs), true);
 
     // Once per installation.
     addEpisode(QStringLiteral("/tv/later.mkv"), 15, 16777216);
@@ -126,8 +127,8 @@ TEST_F(RepairTest, WhenTheEarlyCheckIsLeftOut)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::await(prefs.remove(QString::fromLatin1(kReadabilityRepairFlag)));
-        test::await(prefs.setBool(QStringLiteral("pel_bg_scheduler_enabled"), c.schedulerOn));
+        test::await(kReadabilityRepairFlag.remove(prefs));
+        test::await(BoolPreference("pel_bg_scheduler_enabled").store(prefs, c.schedulerOn));
         jobEnabled = c.jobOn;
         jobsRun.clear();
         if (c.rowToRepair)
@@ -138,7 +139,7 @@ TEST_F(RepairTest, WhenTheEarlyCheckIsLeftOut)
         r.disposed = [disposed] { return *disposed; };
         test::await(repairReadabilityStamps(r));
         EXPECT_TRUE(jobsRun.isEmpty());
-        EXPECT_EQ(prefs.getBool(QString::fromLatin1(kReadabilityRepairFlag)), true) << "set whatever the count";
+        EXPECT_EQ(kReadabilityRepairFlag.stored(prefs), true) << "set whatever the count";
     }
 }
 
@@ -147,7 +148,7 @@ TEST_F(RepairTest, AFailedRepairLeavesTheFlagForTheNextStart)
     database->close();
     LogCapture log;
     test::await(repairReadabilityStamps(repair()));
-    EXPECT_FALSE(prefs.getBool(QString::fromLatin1(kReadabilityRepairFlag)).has_value());
+    EXPECT_FALSE(kReadabilityRepairFlag.stored(prefs).has_value());
     EXPECT_TRUE(log.contains(QStringLiteral("Readability stamp repair failed: ")));
 }
 
@@ -169,8 +170,8 @@ TEST(ProbeResume, ResumesOnlyAfterSetupAndUnlessDisposed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryPreferences prefs;
-        test::await(prefs.setBool(QStringLiteral("probe_drain_pending"), c.pending));
-        test::await(prefs.setBool(QStringLiteral("onboarding_completed"), c.setup));
+        test::await(BoolPreference("probe_drain_pending").store(prefs, c.pending));
+        test::await(BoolPreference("onboarding_completed").store(prefs, c.setup));
         Waits waits;
         auto disposed = std::make_shared<bool>(false);
         waits.during = [disposed, c] { *disposed = c.disposed; };
@@ -197,8 +198,8 @@ TEST(StartupTimers, TheRealTimersFire)
 {
     // The delays are milliseconds here, so the real timer path is the one under test.
     MemoryPreferences prefs;
-    test::await(prefs.setBool(QStringLiteral("probe_drain_pending"), true));
-    test::await(prefs.setBool(QStringLiteral("onboarding_completed"), true));
+    test::await(BoolPreference("probe_drain_pending").store(prefs, true));
+    test::await(BoolPreference("onboarding_completed").store(prefs, true));
     int drains = 0;
     ProbeResume r;
     r.preferences = &prefs;
@@ -339,10 +340,10 @@ TEST(BackupSchedule, DueDecisionsAndRetryDelays)
     EXPECT_EQ(backupRetryDelay(9), 6h);
 
     MemoryPreferences prefs;
-    test::await(prefs.set(QStringLiteral("backup_schedule_interval_hours"), PreferenceValue(qint64(0))));
+    test::await(IntPreference("backup_schedule_interval_hours").store(prefs, qint64(0)));
     EXPECT_EQ(backupScheduleIntervalHours(prefs), 168);
     EXPECT_FALSE(backupScheduleIntervalIfEnabled(prefs).has_value());
-    test::await(prefs.setString(QStringLiteral("backup_schedule_last_run"), QStringLiteral("yesterday-ish")));
+    test::await(TextPreference("backup_schedule_last_run").store(prefs, QStringLiteral("yesterday-ish")));
     EXPECT_FALSE(backupScheduleLastRun(prefs).has_value()) << "an unreadable time counts as never";
 }
 
@@ -394,11 +395,11 @@ TEST(BackupSchedule, OnlyADueBackupReachesTheBackupService)
     test::await(runScheduledBackupIfDue(run));
     EXPECT_TRUE(backups.calls.isEmpty()) << "off by default";
 
-    test::await(prefs.setBool(QStringLiteral("backup_schedule_enabled"), true));
+    test::await(BoolPreference("backup_schedule_enabled").store(prefs, true));
     test::await(runScheduledBackupIfDue(run));
     ASSERT_EQ(backups.calls, QStringList{dir.filePath(QStringLiteral("backup"))});
     EXPECT_EQ(backups.triggers, QList<BackupTrigger>{BackupTrigger::scheduled});
-    EXPECT_EQ(prefs.getString(QStringLiteral("backup_schedule_last_folder")), dir.filePath(QStringLiteral("backup")));
+    EXPECT_EQ(TextPreference("backup_schedule_last_folder").stored(prefs), dir.filePath(QStringLiteral("backup")));
 
     now = now.addSecs(3600);
     test::await(runScheduledBackupIfDue(run));
@@ -418,8 +419,8 @@ TEST(BackupSchedule, OnlyADueBackupReachesTheBackupService)
     EXPECT_EQ(reported, QStringLiteral("The automatic backup to ") + dir.filePath(QStringLiteral("backup")) +
                             QStringLiteral(" could not be made. Check that the folder can be written to and has free "
                                            "space. PEL tries again in 3 hours. (disk full)"));
-    EXPECT_EQ(prefs.getInt(QStringLiteral("backup_schedule_failures")), 2);
-    const Json problem = Json::parse(prefs.getString(QStringLiteral("backup_schedule_last_problem"))->toStdString());
+    EXPECT_EQ(IntPreference("backup_schedule_failures").stored(prefs), 2);
+    const Json problem = Json::parse(TextPreference("backup_schedule_last_problem").stored(prefs)->toStdString());
     EXPECT_EQ(problem["detail"], "disk full");
     EXPECT_TRUE(QString::fromStdString(problem["message"].get<std::string>())
                     .endsWith(QStringLiteral("PEL tries again in 3 hours.")));
@@ -429,16 +430,16 @@ TEST(BackupSchedule, OnlyADueBackupReachesTheBackupService)
     EXPECT_EQ(backups.calls.size(), before) << "within the 3-hour back-off";
     now = now.addSecs(3600 + 1);
     EXPECT_THROW(test::await(runScheduledBackupIfDue(run)), std::exception);
-    const Json third = Json::parse(prefs.getString(QStringLiteral("backup_schedule_last_problem"))->toStdString());
+    const Json third = Json::parse(TextPreference("backup_schedule_last_problem").stored(prefs)->toStdString());
     EXPECT_TRUE(QString::fromStdString(third["message"].get<std::string>())
                     .endsWith(QStringLiteral("PEL tries again in 6 hours.")));
 
     // No folder: a problem, and no backup.
-    test::await(prefs.setString(QStringLiteral("vtb_backup_folder"), QStringLiteral("   ")));
+    test::await(TextPreference("vtb_backup_folder").store(prefs, QStringLiteral("   ")));
     backups.calls.clear();
     test::await(runScheduledBackupIfDue(run));
     EXPECT_TRUE(backups.calls.isEmpty());
-    const Json none = Json::parse(prefs.getString(QStringLiteral("backup_schedule_last_problem"))->toStdString());
+    const Json none = Json::parse(TextPreference("backup_schedule_last_problem").stored(prefs)->toStdString());
     EXPECT_EQ(none["message"], "Automatic backups are on, but no backup folder is chosen. Choose one above.");
     EXPECT_FALSE(none.contains("detail"));
 }
@@ -452,9 +453,9 @@ TEST(BackupSchedule, AFailingServiceIsReachedOnlyWhenDueAndItsFailureIsRecorded)
     ScheduledBackupRun run(prefs, unbuilt);
     run.supportFolder = dir.path();
     test::await(runScheduledBackupIfDue(run));  // off: nothing reaches it
-    test::await(prefs.setBool(QStringLiteral("backup_schedule_enabled"), true));
+    test::await(BoolPreference("backup_schedule_enabled").store(prefs, true));
     EXPECT_THROW(test::await(runScheduledBackupIfDue(run)), std::exception);
-    EXPECT_EQ(prefs.getInt(QStringLiteral("backup_schedule_failures")), 1);
+    EXPECT_EQ(IntPreference("backup_schedule_failures").stored(prefs), 1);
 }
 
 TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
@@ -465,9 +466,8 @@ TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
     backup::BackupOperationGate gate;
     const QString folder = dir.filePath(QStringLiteral("drive"));
     QDir().mkpath(folder);
-    test::await(prefs.setBool(QStringLiteral("backup_schedule_enabled"), true));
-    test::await(
-        prefs.setString(QStringLiteral("vtb_backup_folder"), QStringLiteral("  ") + folder + QStringLiteral(" ")));
+    test::await(BoolPreference("backup_schedule_enabled").store(prefs, true));
+    test::await(TextPreference("vtb_backup_folder").store(prefs, QStringLiteral("  ") + folder + QStringLiteral(" ")));
     bool gone = false;
     ScheduledBackupRun run(prefs, backups);
     run.supportFolder = dir.path();
@@ -478,7 +478,7 @@ TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
     ASSERT_TRUE(gate.tryStart(BackupActivity::restore));
     test::await(runScheduledBackupIfDue(run));
     EXPECT_TRUE(backups.calls.isEmpty());
-    EXPECT_FALSE(prefs.getString(QStringLiteral("backup_schedule_last_problem")).has_value());
+    EXPECT_FALSE(TextPreference("backup_schedule_last_problem").stored(prefs).has_value());
     gate.finish();
 
     // A gone drive counts only for the folder of the last successful run.
@@ -486,12 +486,12 @@ TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
     test::await(runScheduledBackupIfDue(run));
     ASSERT_EQ(backups.calls, QStringList{folder}) << "the blanks around the folder are dropped";
     EXPECT_FALSE(gate.running()) << "the gate is free again";
-    const std::optional<QString> lastRun = prefs.getString(QStringLiteral("backup_schedule_last_run"));
+    const std::optional<QString> lastRun = TextPreference("backup_schedule_last_run").stored(prefs);
     ASSERT_TRUE(lastRun.has_value());
     EXPECT_FALSE(lastRun->endsWith(QLatin1Char('Z'))) << "stored as local time without a zone";
     EXPECT_EQ(QDateTime::fromString(*lastRun, Qt::ISODateWithMs).timeSpec(), Qt::LocalTime);
 
-    test::await(prefs.setString(QStringLiteral("backup_schedule_last_run"), QStringLiteral("2020-01-01T00:00:00")));
+    test::await(TextPreference("backup_schedule_last_run").store(prefs, QStringLiteral("2020-01-01T00:00:00")));
     try {
         test::await(runScheduledBackupIfDue(run));
         ADD_FAILURE() << "a gone drive fails the run";
@@ -501,8 +501,8 @@ TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
             << e.what();
     }
     EXPECT_EQ(backups.calls.size(), 1);
-    EXPECT_FALSE(prefs.getInt(QStringLiteral("backup_schedule_failures")).has_value()) << "no failure is counted";
-    const Json problem = Json::parse(prefs.getString(QStringLiteral("backup_schedule_last_problem"))->toStdString());
+    EXPECT_FALSE(IntPreference("backup_schedule_failures").stored(prefs).has_value()) << "no failure is counted";
+    const Json problem = Json::parse(TextPreference("backup_schedule_last_problem").stored(prefs)->toStdString());
     EXPECT_EQ(problem["message"],
               "The backup folder's drive isn't connected (" + folder.toStdString() +
                   "), so no backup was made. Connect the drive or choose another folder. PEL tries again every 15 "
@@ -511,7 +511,7 @@ TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
     // An unreachable folder fails the run too, without counting a failure.
     run.reachable = [](const QString&) { return false; };
     EXPECT_THROW(test::await(runScheduledBackupIfDue(run)), std::exception);
-    EXPECT_FALSE(prefs.getInt(QStringLiteral("backup_schedule_failures")).has_value());
+    EXPECT_FALSE(IntPreference("backup_schedule_failures").stored(prefs).has_value());
 
     // A backup started elsewhere while this one got ready is left to the next tick.
     gone = false;
@@ -527,7 +527,7 @@ TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
     toBusy.gate = run.gate;
     toBusy.driveDisconnected = run.driveDisconnected;
     EXPECT_NO_THROW(test::await(runScheduledBackupIfDue(toBusy)));
-    EXPECT_FALSE(prefs.getInt(QStringLiteral("backup_schedule_failures")).has_value());
+    EXPECT_FALSE(IntPreference("backup_schedule_failures").stored(prefs).has_value());
 }
 
 TEST(BackupSchedule, AnEmptyFolderOnItsParentsFileSystemIsAnUnmountedDrive)

@@ -140,8 +140,8 @@ TEST(ConfidencePass, ScoresOnceCapsRunnerUpsAndRecordsScorerVersions)
     EXPECT_EQ(rows[2].matchConfidence, 59);
     EXPECT_TRUE(rows[2].matchNotes->startsWith("Unsure: another series fits almost as well"));
     EXPECT_FALSE(rows[3].matchConfidence) << "user rows are never selected";
-    EXPECT_EQ(h.preferences->getInt(kShowScorerVersionKey), 2);
-    EXPECT_EQ(h.preferences->getInt(kMovieScorerVersionKey), 2);
+    EXPECT_EQ(kShowScorerVersionKey.stored(*h.preferences), 2);
+    EXPECT_EQ(kMovieScorerVersionKey.stored(*h.preferences), 2);
 
     // Version 2 stored: only rows without a confidence are scored again.
     const ConfidencePassCounts again = await(pass.scoreLibrary());
@@ -149,12 +149,12 @@ TEST(ConfidencePass, ScoresOnceCapsRunnerUpsAndRecordsScorerVersions)
     EXPECT_EQ(again.filmsScored, 0);
 
     // A stop before the first show keeps the versions where they were.
-    h.preferences->values.remove(kShowScorerVersionKey);
-    h.preferences->values.remove(kMovieScorerVersionKey);
+    h.preferences->values.remove(kShowScorerVersionKey.name());
+    h.preferences->values.remove(kMovieScorerVersionKey.name());
     const ConfidencePassCounts stopped = await(pass.scoreLibrary({}, [] { return true; }));
     EXPECT_EQ(stopped.showsScored, 0);
-    EXPECT_FALSE(h.preferences->getInt(kShowScorerVersionKey));
-    EXPECT_FALSE(h.preferences->getInt(kMovieScorerVersionKey));
+    EXPECT_FALSE(kShowScorerVersionKey.stored(*h.preferences));
+    EXPECT_FALSE(kMovieScorerVersionKey.stored(*h.preferences));
 }
 
 TEST(ConfidencePass, BackfillFetchesMissingEpisodeListsOnceAndReportsTheSum)

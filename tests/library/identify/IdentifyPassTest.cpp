@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "database/queries/LibraryReads.h"
 #include "library/identify/IdentifyLookups.h"
 #include "tests/library/identify/IdentifyHarness.h"
@@ -84,8 +85,8 @@ TEST(LibraryIdentifyPass, MatchesFilmsAndShowsRecordsMissesAndRoutesHomeVideos)
     EXPECT_EQ(p.total, 5) << "two films and three shows searched";
     EXPECT_FALSE(h.pass->isRunning());
     EXPECT_TRUE(log.contains("LibraryIdentify: retrying 0 earlier miss(es)"));
-    EXPECT_EQ(h.preferences->getInt("identify_matcher_version"), 1);
-    EXPECT_EQ(h.preferences->getBool("identify_show_only_status_fixed_v1"), true);
+    EXPECT_EQ(IntPreference("identify_matcher_version").stored(*h.preferences), 1);
+    EXPECT_EQ(BoolPreference("identify_show_only_status_fixed_v1").stored(*h.preferences), true);
 
     const auto films = h.movies();
     ASSERT_EQ(films.size(), 2) << "the missed film sits beside a match and stays";

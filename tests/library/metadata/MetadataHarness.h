@@ -58,7 +58,7 @@ struct Harness {
     {
         return test::await(client->request(action, std::move(params)));
     }
-    QString journalText() const { return preferences->getString(ErrorJournal::kSettingKey).value_or(QString()); }
+    QString journalText() const { return ErrorJournal::kSettingKey.stored(*preferences).value_or(QString()); }
 };
 
 inline Json episodes(std::initializer_list<int> numbers)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "library/metadata/PosterArtService.h"
 #include "library/metadata/PosterFileProvider.h"
@@ -379,7 +380,7 @@ TEST(PosterArtCacheRules, ResolveLocalCachedThenDownloadedAndStored)
     EXPECT_EQ(await(service.resolvePosterFile({web})), stored);
     EXPECT_EQ(h.asked.size(), 1) << "the cached file is used";
 
-    await(h.preferences->setBool(QStringLiteral("use_online_mode"), false));
+    await(BoolPreference("use_online_mode").store(*h.preferences, false));
     EXPECT_FALSE(await(service.resolvePosterFile({QStringLiteral("https://media.local:8920/Items/2/Images/Primary")})));
     EXPECT_EQ(h.asked.size(), 1);
     EXPECT_FALSE(await(service.resolvePosterFile({})));
@@ -417,12 +418,12 @@ TEST(PosterArtCacheRules, FilmPosterFileIsSharedRememberedAndWatched)
     QObject::connect(&provider, &PosterFileProvider::posterFileChanged,
                      [&](const QString& address, const QString&) { changed << address; });
     const QString later = QStringLiteral("https://media.local:8920/Items/8/Images/Primary");
-    await(h.preferences->setBool(QStringLiteral("use_online_mode"), false));
+    await(BoolPreference("use_online_mode").store(*h.preferences, false));
     // An ask of its own joins the provider's look-up and ends after it.
     EXPECT_FALSE(provider.watch(later));
     EXPECT_FALSE(await(service.posterFileFor(later)));
     EXPECT_TRUE(changed.isEmpty());
-    await(h.preferences->setBool(QStringLiteral("use_online_mode"), true));
+    await(BoolPreference("use_online_mode").store(*h.preferences, true));
     EXPECT_FALSE(provider.watch(later));
     EXPECT_TRUE(await(service.posterFileFor(later)));
     EXPECT_EQ(changed, QStringList{later});

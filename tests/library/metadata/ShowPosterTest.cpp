@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "library/metadata/PosterArtService.h"
 #include "library/metadata/ShowPoster.h"
@@ -134,10 +135,10 @@ TEST(ShowPoster, OneDownloadPerSeriesSharedAndKeptNoneAskedAgain)
     h.series(1, QStringLiteral("Harbour Lights"), 20, h.server.url(QStringLiteral("/posters/1.jpg")).toString());
 
     // Offline, a never-downloaded poster is none, and asking again later can find it.
-    await(h.preferences->setBool(QStringLiteral("use_online_mode"), false));
+    await(BoolPreference("use_online_mode").store(*h.preferences, false));
     EXPECT_FALSE(await(showPoster(*h.art, QStringLiteral("Harbour Lights"), 20, std::nullopt)));
     EXPECT_EQ(h.posterRequests(), 0);
-    await(h.preferences->setBool(QStringLiteral("use_online_mode"), true));
+    await(BoolPreference("use_online_mode").store(*h.preferences, true));
 
     // Two screens asking at once share one lookup.
     QCoro::Task<std::optional<QString>> first = showPoster(*h.art, QStringLiteral("Harbour Lights"), 20, std::nullopt);

@@ -245,12 +245,12 @@ TEST_F(PhotoDateBackfillTest, FillsUndatedRowsAndRedatesHeifOnce)
     // One unreadable HEIC keeps the flag unset, so the pass runs again.
     EXPECT_EQ(test::await(backfill.redateHeicFromExif()), 1);
     EXPECT_EQ(storedDate(heic), localAt(2022, 2, 2, 2, 2, 2));
-    EXPECT_FALSE(preferences->getBool(QString::fromLatin1(PhotoDateBackfill::kHeifRedatedKey)).has_value());
+    EXPECT_FALSE(PhotoDateBackfill::kHeifRedatedKey.stored(*preferences).has_value());
     EXPECT_EQ(test::await(backfill.redateHeicFromExif()), 0);
 
     syncWait(db->deleteLibraryMediaItem(syncWait(db->libraryMediaItemByPath(missingHeic))->id));
     EXPECT_EQ(test::await(backfill.redateHeicFromExif()), 0);
-    EXPECT_EQ(preferences->getBool(QString::fromLatin1(PhotoDateBackfill::kHeifRedatedKey)), true);
+    EXPECT_EQ(PhotoDateBackfill::kHeifRedatedKey.stored(*preferences), true);
 }
 
 }  // namespace

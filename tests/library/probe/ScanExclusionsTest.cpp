@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "library/probe/ScanExclusions.h"
 #include "tests/support/TestSupport.h"
 
@@ -108,8 +109,9 @@ TEST(ScanExclusions, OlderListsAreMigratedOnceAndRemoved)
     EXPECT_FALSE(settings.values.contains("vtb_scan_exclusions"));
     EXPECT_FALSE(settings.values.contains("vtb_scan_exclusions_files"));
     EXPECT_FALSE(settings.values.contains("vtb_scan_exclusions_folders"));
-    EXPECT_EQ(decodeScanExclusionEntries(settings.getString("vtb_scan_exclusion_entries").value_or(QString())),
-              entries);
+    EXPECT_EQ(
+        decodeScanExclusionEntries(TextPreference("vtb_scan_exclusion_entries").stored(settings).value_or(QString())),
+        entries);
 
     // Nothing to migrate the second time.
     EXPECT_EQ(test::await(ScanExclusions::load(settings)), entries);
@@ -122,13 +124,13 @@ TEST(ScanExclusions, UnreadableStoredListIsEmptyAndNotOverwritten)
     MemoryPreferences settings;
     settings.values.insert("vtb_scan_exclusion_entries", QString("{broken"));
     EXPECT_TRUE(test::await(ScanExclusions::load(settings)).isEmpty());
-    EXPECT_EQ(settings.getString("vtb_scan_exclusion_entries").value_or(QString()), "{broken");
+    EXPECT_EQ(TextPreference("vtb_scan_exclusion_entries").stored(settings).value_or(QString()), "{broken");
 }
 
 QStringList storedValues(const PreferencesAccess& settings)
 {
     QStringList out;
-    for (const auto& e : decodeScanExclusionEntries(settings.getString(kScanExclusionEntriesKey).value_or("[]")))
+    for (const auto& e : decodeScanExclusionEntries(kScanExclusionEntriesKey.stored(settings).value_or("[]")))
         out << enumName(e.kind) + ":" + enumName(e.source) + ":" + e.value;
     return out;
 }
@@ -160,11 +162,11 @@ TEST(ScanExclusions, TypedEntriesAreTrimmedGuessedAndNeverRepeated)
         SCOPED_TRACE(c.typed.toStdString());
         MemoryPreferences settings;
         if (!c.stored.isEmpty())
-            settings.values.insert(kScanExclusionEntriesKey, c.stored);
+            settings.values.insert(kScanExclusionEntriesKey.name(), c.stored);
         const std::optional<ScanExclusionEntry> added = test::await(addTypedScanExclusion(settings, c.typed));
         if (!c.added) {
             EXPECT_FALSE(added);
-            EXPECT_EQ(settings.getString(kScanExclusionEntriesKey),
+            EXPECT_EQ(kScanExclusionEntriesKey.stored(settings),
                       c.stored.isEmpty() ? std::nullopt : std::optional(c.stored));
             continue;
         }
@@ -173,7 +175,7 @@ TEST(ScanExclusions, TypedEntriesAreTrimmedGuessedAndNeverRepeated)
         EXPECT_EQ(added->value, c.addedValue);
         EXPECT_EQ(added->source, ScanExclusionSource::typed);
         EXPECT_GT(added->addedAt, 0);
-        EXPECT_EQ(decodeScanExclusionEntries(settings.getString(kScanExclusionEntriesKey).value_or(QString())),
+        EXPECT_EQ(decodeScanExclusionEntries(kScanExclusionEntriesKey.stored(settings).value_or(QString())),
                   QList<ScanExclusionEntry>{*added});
     }
 }
@@ -188,20 +190,20 @@ TEST(ScanExclusions, AddingRemovingAndSorting)
               QList<ScanExclusionEntry>{showUpper});
 
     // Written in a form of its own, so a second write would show.
-    const QString unwritten = " " + settings.getString(kScanExclusionEntriesKey).value_or(QString());
-    settings.values.insert(kScanExclusionEntriesKey, unwritten);
+    const QString unwritten = " " + kScanExclusionEntriesKey.stored(settings).value_or(QString());
+    settings.values.insert(kScanExclusionEntriesKey.name(), unwritten);
     EXPECT_TRUE(test::await(addScanExclusions(settings, {showLower})).isEmpty());
-    EXPECT_EQ(settings.getString(kScanExclusionEntriesKey), unwritten);
+    EXPECT_EQ(kScanExclusionEntriesKey.stored(settings), unwritten);
 
     // Same key, another source: both stay listed when the typed one is taken off.
     const auto typed = entry("/media/show/", ScanExclusionKind::folder, ScanExclusionSource::typed, 5);
-    settings.values.insert(kScanExclusionEntriesKey, encodeScanExclusionEntries({showUpper, typed}));
+    settings.values.insert(kScanExclusionEntriesKey.name(), encodeScanExclusionEntries({showUpper, typed}));
     test::await(removeScanExclusion(settings, typed));
     EXPECT_EQ(storedValues(settings), QStringList{"folder:removeAndIgnore:/Media/Show/"});
-    const QString afterRemoval = " " + settings.getString(kScanExclusionEntriesKey).value_or(QString());
-    settings.values.insert(kScanExclusionEntriesKey, afterRemoval);
+    const QString afterRemoval = " " + kScanExclusionEntriesKey.stored(settings).value_or(QString());
+    settings.values.insert(kScanExclusionEntriesKey.name(), afterRemoval);
     test::await(removeScanExclusion(settings, typed));
-    EXPECT_EQ(settings.getString(kScanExclusionEntriesKey), afterRemoval);
+    EXPECT_EQ(kScanExclusionEntriesKey.stored(settings), afterRemoval);
     test::await(removeScanExclusion(settings, showLower));
     EXPECT_TRUE(storedValues(settings).isEmpty());
 

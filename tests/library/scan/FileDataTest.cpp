@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/FileEnrichment.h"
 
+#include "core/settings/PreferenceKey.h"
 #include "library/scan/ScanQueries.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
@@ -171,7 +172,7 @@ TEST_F(FileDataTest, PassesWhoseObjectGoesWhileAFileWaitsEndQuietly)
         backlog.reset();
         gate.finish();
         syncWait(std::move(draining));
-        EXPECT_TRUE(prefs.values.contains(QString::fromLatin1(kProbeDrainPendingKey))) << "the drain is still due";
+        EXPECT_TRUE(prefs.values.contains(kProbeDrainPending.name())) << "the drain is still due";
     }
     EXPECT_FALSE(syncWait(database->episodeByPath(a))->fileDataCheckedAt);
 }
@@ -271,20 +272,20 @@ TEST_F(FileDataTest, BacklogSkipsGoneFilesAndTheDrainStops)
     EXPECT_EQ(syncWait(backlog.backfillCodecData()), 0);
     EXPECT_EQ(busy, 0);
     syncWait(backlog.drainProbeBacklog());
-    EXPECT_FALSE(prefs.values.contains(QString::fromLatin1(kProbeDrainPendingKey)));
+    EXPECT_FALSE(prefs.values.contains(kProbeDrainPending.name()));
     EXPECT_EQ(*runs, 0);
 
-    const QString key = QStringLiteral("vtb_last_title_backfill_ms");
+    constexpr IntPreference key{"vtb_last_title_backfill_ms"};
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    prefs.values[key] = now - 23 * 3600000LL;
+    prefs.values[key.name()] = now - 23 * 3600000LL;
     EXPECT_FALSE(backlog.runOncePerDay(key, false));
-    EXPECT_EQ(prefs.getInt(key), now - 23 * 3600000LL);
-    prefs.values[key] = now - 25 * 3600000LL;
+    EXPECT_EQ(key.stored(prefs), now - 23 * 3600000LL);
+    prefs.values[key.name()] = now - 25 * 3600000LL;
     EXPECT_TRUE(backlog.runOncePerDay(key, false));
-    EXPECT_GE(prefs.getInt(key).value_or(0), now);
-    prefs.values[key] = qint64(5);
+    EXPECT_GE(key.stored(prefs).value_or(0), now);
+    prefs.values[key.name()] = qint64(5);
     EXPECT_TRUE(backlog.runOncePerDay(key, true));
-    EXPECT_EQ(prefs.getInt(key), 5);
+    EXPECT_EQ(key.stored(prefs), 5);
 }
 
 TEST_F(FileDataTest, BacklogFillsCodecDataOfEpisodesAndFilms)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "tests/support/RenderShots.h"
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/ThemeState.h"
@@ -681,7 +682,7 @@ TEST(MissingEpisodesPageServiceWiring, ScanAndRefreshThroughTheRealService)
 {
     dbtest::StartupDatabase database;
     auto prefs = std::make_shared<MemoryPreferences>();
-    test::await(prefs->setBool(QStringLiteral("use_online_mode"), false));
+    test::await(BoolPreference("use_online_mode").store(*prefs, false));
     db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/Lost/Lost.S01E01.mkv"));
     e.showName = QStringLiteral("Lost");
     e.seriesTvdbId = 73739;

@@ -2,6 +2,7 @@
 // The library browser's open-time passes on a real database file and real
 // files: the daily gate, what each pass writes and leaves alone, its log
 // lines, and what stays when a pass fails or its controller goes mid-way.
+#include "core/settings/PreferenceKey.h"
 #include "library/vestibra/VtbBackfills.h"
 #include "library/vestibra/VtbController.h"
 #include "library/vestibra/VtbDaily.h"
@@ -101,7 +102,7 @@ protected:
         exec(QStringLiteral("DROP INDEX IF EXISTS idx_library_episodes_file_path_unique"));
         exec(QStringLiteral("DROP INDEX IF EXISTS idx_library_movies_file_path_unique"));
     }
-    std::optional<qint64> stamp(const char* key) const { return prefs.getInt(QString::fromLatin1(key)); }
+    std::optional<qint64> stamp(const char* key) const { return IntPreference(key).stored(prefs); }
 
     dbtest::StartupDatabase database;
     MemoryPreferences prefs;
@@ -183,10 +184,10 @@ TEST(VtbDaily, RunOncePerDayStampsOnlyWhenItLetsAPassRun)
         MemoryPreferences prefs;
         if (c.stored)
             prefs.values.insert(QStringLiteral("k"), *c.stored);
-        EXPECT_EQ(runOncePerDay(&prefs, QStringLiteral("k"), c.force, now), c.due);
-        EXPECT_EQ(prefs.getInt(QStringLiteral("k")), c.after);
+        EXPECT_EQ(runOncePerDay(&prefs, IntPreference("k"), c.force, now), c.due);
+        EXPECT_EQ(IntPreference("k").stored(prefs), c.after);
     }
-    EXPECT_TRUE(runOncePerDay(nullptr, QStringLiteral("k"), false, now));
+    EXPECT_TRUE(runOncePerDay(nullptr, IntPreference("k"), false, now));
 }
 
 // ---------------------------------------------------------------- file hashes
@@ -336,11 +337,7 @@ protected:
         syncWait(cacheAsync(series, season, number, name));
     }
     Value title(qint64 id) { return column(QStringLiteral("library_episodes"), id, QStringLiteral("episode_title")); }
-    Json store() const
-    {
-        return parseJson(prefs.getString(QString::fromLatin1(kTitleParseFailuresKey)).value_or(QString()))
-            .value_or(Json());
-    }
+    Json store() const { return parseJson(kTitleParseFailuresKey.stored(prefs).value_or(QString())).value_or(Json()); }
     QSet<quint32> storedFingerprints() const { return TitleParseFailures::load(prefs, nowMs); }
 
     QList<qint64> seeded;
@@ -445,7 +442,7 @@ TEST_F(VtbTitleBackfillTest, AFailedWriteLeavesNoTitleAndNoStoreAndPropagates)
     for (qint64 id : rows)
         EXPECT_TRUE(title(id).isNull());
     EXPECT_FALSE(controller->busy());
-    EXPECT_FALSE(prefs.contains(QString::fromLatin1(kTitleParseFailuresKey)));
+    EXPECT_FALSE(kTitleParseFailuresKey.isSet(prefs));
     EXPECT_EQ(stamp("vtb_last_title_backfill_ms"), kStart);
     EXPECT_EQ(statsRefreshes, 0);
 }
@@ -464,7 +461,7 @@ TEST_F(VtbTitleBackfillTest, AControllerGoneWhileSeedingWritesNothing)
     gate->finish();
     EXPECT_EQ(syncWait(std::move(pass)), 0);
     EXPECT_TRUE(title(row).isNull());
-    EXPECT_FALSE(prefs.contains(QString::fromLatin1(kTitleParseFailuresKey)));
+    EXPECT_FALSE(kTitleParseFailuresKey.isSet(prefs));
 }
 
 TEST_F(VtbTitleBackfillTest, NothingUntitledStillSavesAnEmptyListAndLogs)
@@ -502,20 +499,19 @@ TEST(TitleParseFailures, StoreLapsesAfterThirtyDaysAndKeepsItsStartOtherwise)
         SCOPED_TRACE(c.name);
         MemoryPreferences prefs;
         if (c.stored)
-            prefs.values.insert(QString::fromLatin1(kTitleParseFailuresKey), *c.stored);
+            prefs.values.insert(kTitleParseFailuresKey.name(), *c.stored);
         const QSet<quint32> loaded = TitleParseFailures::load(prefs, now);
         EXPECT_EQ(loaded, c.loaded);
         TitleParseFailures::save(prefs, {9u}, loaded.isEmpty() ? std::optional<qint64>(now) : std::nullopt, now);
-        const Json saved = parseJson(*prefs.getString(QString::fromLatin1(kTitleParseFailuresKey))).value();
+        const Json saved = parseJson(*kTitleParseFailuresKey.stored(prefs)).value();
         EXPECT_EQ(jsonInteger(saved["at"]), c.atAfterNextPass);
         EXPECT_EQ(saved["fp"], Json::parse("[9]"));
     }
     // Without a start, a stored "at" that cannot be read gives now.
     MemoryPreferences prefs;
-    prefs.values.insert(QString::fromLatin1(kTitleParseFailuresKey), QStringLiteral("garbage"));
+    prefs.values.insert(kTitleParseFailuresKey.name(), QStringLiteral("garbage"));
     TitleParseFailures::save(prefs, {}, std::nullopt, now);
-    EXPECT_EQ(prefs.getString(QString::fromLatin1(kTitleParseFailuresKey)),
-              QStringLiteral("{\"at\":1773144000000,\"fp\":[]}"));
+    EXPECT_EQ(kTitleParseFailuresKey.stored(prefs), QStringLiteral("{\"at\":1773144000000,\"fp\":[]}"));
 }
 
 TEST(TitleParseFailures, FingerprintIsFnv1aOverUtf16Units)

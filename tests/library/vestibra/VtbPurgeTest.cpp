@@ -2,6 +2,7 @@
 #include "library/vestibra/VtbController.h"
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -97,7 +98,7 @@ TEST_F(VtbPurgeTest, GoneFilesOnReachableDrivesGoAndUnreachableOnesStayCounted)
     const QString prefix =
         QStringLiteral("purgeStaleEntries: 2 files in ") + offline + QStringLiteral(" were not checked because ");
     EXPECT_TRUE(log.contains(prefix)) << log.lines().join(u'\n').toStdString();
-    EXPECT_EQ(prefs.getInt(QStringLiteral("vtb_last_purge_ms")), kNow.toMSecsSinceEpoch());
+    EXPECT_EQ(IntPreference("vtb_last_purge_ms").stored(prefs), kNow.toMSecsSinceEpoch());
     ASSERT_EQ(busy.size(), 2);
     EXPECT_TRUE(busy[0][0].toBool());
     EXPECT_FALSE(busy[1][0].toBool());
@@ -112,7 +113,7 @@ TEST_F(VtbPurgeTest, APurgeThatRemovesNothingStillStampsAndLogsNoTally)
     EXPECT_EQ(syncWait(controller->purgeStaleEntries()), 0);
     EXPECT_EQ(ids(QStringLiteral("library_episodes")).size(), 1);
     EXPECT_FALSE(log.contains(QStringLiteral("purgeStaleEntries:")));
-    EXPECT_EQ(prefs.getInt(QStringLiteral("vtb_last_purge_ms")), kNow.toMSecsSinceEpoch());
+    EXPECT_EQ(IntPreference("vtb_last_purge_ms").stored(prefs), kNow.toMSecsSinceEpoch());
 }
 
 // A file whose existence cannot be told ends the purge before anything is
@@ -129,7 +130,7 @@ TEST_F(VtbPurgeTest, AFailedExistenceCheckDeletesNothingAndKeepsTheStamp)
         EXPECT_STREQ(e.what(), "Cannot check existence of file");
     }
     EXPECT_EQ(ids(QStringLiteral("library_episodes")).size(), 2);
-    EXPECT_EQ(prefs.getInt(QStringLiteral("vtb_last_purge_ms")), 5);
+    EXPECT_EQ(IntPreference("vtb_last_purge_ms").stored(prefs), 5);
     EXPECT_FALSE(controller->busy());
 }
 
@@ -163,7 +164,7 @@ TEST_F(VtbPurgeTest, ScheduledPurgeRunsOnlyWhenSwitchedOnAndDue)
         const qint64 gone = episode(present + QStringLiteral("/Show/gone.mkv"));
         syncWait(controller->maybeAutoPurge());
         EXPECT_EQ(!ids(QStringLiteral("library_episodes")).contains(gone), c.runs);
-        EXPECT_EQ(prefs.getInt(QStringLiteral("vtb_last_purge_ms")) == kNow.toMSecsSinceEpoch(), c.runs);
+        EXPECT_EQ(IntPreference("vtb_last_purge_ms").stored(prefs) == kNow.toMSecsSinceEpoch(), c.runs);
         syncWait(database->execute(QStringLiteral("DELETE FROM library_episodes")));
     }
 }
@@ -197,7 +198,7 @@ TEST_F(VtbPurgeTest, IntegrityScanFollowsItsSchedule)
                                 kNow.toMSecsSinceEpoch() - c.lastDaysAgo * kDay);
         syncWait(controller->maybeRunScheduledIntegrityScan());
         EXPECT_EQ(scans, c.runs ? 1 : 0);
-        EXPECT_EQ(prefs.getInt(QStringLiteral("vtb_last_integrity_scan_ms")) == kNow.toMSecsSinceEpoch(), c.runs);
+        EXPECT_EQ(IntPreference("vtb_last_integrity_scan_ms").stored(prefs) == kNow.toMSecsSinceEpoch(), c.runs);
     }
 }
 
@@ -206,7 +207,7 @@ TEST_F(VtbPurgeTest, AFailedIntegrityScanLeavesItsStamp)
     prefs.values.insert(QStringLiteral("vtb_integrity_scan_schedule"), QStringLiteral("weekly"));
     failScan = true;
     EXPECT_THROW(syncWait(controller->maybeRunScheduledIntegrityScan()), PelError);
-    EXPECT_FALSE(prefs.contains(QStringLiteral("vtb_last_integrity_scan_ms")));
+    EXPECT_FALSE(TextPreference("vtb_last_integrity_scan_ms").isSet(prefs));
 }
 
 }  // namespace vtb_purge_test

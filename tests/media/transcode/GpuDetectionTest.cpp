@@ -80,8 +80,8 @@ TEST(GpuDetection, ThisComputerWithTheRealFfmpeg)
     EXPECT_FALSE(caps.hevcEnc);
     EXPECT_FALSE(caps.av1Enc);
     EXPECT_TRUE(log.contains(QStringLiteral("verified (fresh probe): {}")));
-    EXPECT_TRUE(preferences.getString(GpuCapabilityService::kReportKey).has_value());
-    EXPECT_TRUE(preferences.getString(GpuCapabilityService::kCacheKey).has_value());
+    EXPECT_TRUE(GpuCapabilityService::kReportKey.stored(preferences).has_value());
+    EXPECT_TRUE(GpuCapabilityService::kCacheKey.stored(preferences).has_value());
     EXPECT_EQ(caps.supportFor(QStringLiteral("hevc")), HwCodecSupport::cpuOnly);
     EXPECT_EQ(gpuStatusText(caps).title, QStringLiteral("No GPU detected — CPU encoding only"));
 }
@@ -178,12 +178,11 @@ TEST(GpuDetection, InjectedOutputsTestEncodesAndCache)
     // Promotion counts an encoder as verified until the next detection.
     again.promote(QStringLiteral("av1_nvenc"));
     EXPECT_TRUE(again.cached()->av1Enc);
-    EXPECT_TRUE(
-        GpuCapabilities::fromJson(*parseJson(*preferences.getString(GpuCapabilityService::kReportKey)))->av1Enc);
+    EXPECT_TRUE(GpuCapabilities::fromJson(*parseJson(*GpuCapabilityService::kReportKey.stored(preferences)))->av1Enc);
     EXPECT_TRUE(log.contains(QStringLiteral("GpuCapabilityService: promoted av1_nvenc via successful live run")));
-    const QString before = *preferences.getString(GpuCapabilityService::kReportKey);
+    const QString before = *GpuCapabilityService::kReportKey.stored(preferences);
     again.promote(QStringLiteral("av1_nvenc"));
-    EXPECT_EQ(*preferences.getString(GpuCapabilityService::kReportKey), before);
+    EXPECT_EQ(*GpuCapabilityService::kReportKey.stored(preferences), before);
     GpuCapabilityService fresh(&preferences);
     fresh.promote(QStringLiteral("hevc_nvenc"));
     EXPECT_FALSE(fresh.cached());
@@ -292,7 +291,7 @@ TEST(GpuDetection, SavedReportAnswersAtOnceAndDetectionsAreShared)
     EXPECT_EQ(saved.softwareEncoders, QStringList{QStringLiteral("libx264")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return next.cached()->softwareEncoders.size() != 1; }, 10000));
     EXPECT_TRUE(next.cached()->softwareEncoders.isEmpty());
-    EXPECT_TRUE(GpuCapabilities::fromJson(*parseJson(*preferences.getString(GpuCapabilityService::kReportKey)))
+    EXPECT_TRUE(GpuCapabilities::fromJson(*parseJson(*GpuCapabilityService::kReportKey.stored(preferences)))
                     ->softwareEncoders.isEmpty());
 }
 

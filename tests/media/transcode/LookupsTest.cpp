@@ -181,7 +181,8 @@ TEST(TranscodeLookups, ExpectedEncodeTime)
     // Capabilities of a computer with hevc_nvenc, handed out from the saved report.
     GpuCapabilities nvidia = softwareOnly({QStringLiteral("libx265")});
     nvidia.encoders = {knownEncoder(QStringLiteral("hevc_nvenc"))};
-    l.preferences.values.insert(GpuCapabilityService::kReportKey, QString::fromUtf8(dumpJson(nvidia.toJson(), -1)));
+    l.preferences.values.insert(GpuCapabilityService::kReportKey.name(),
+                                QString::fromUtf8(dumpJson(nvidia.toJson(), -1)));
     tools.fakeFfmpeg("exit 1");  // the background refresh finds nothing
     // ffprobe answers as for a 90-minute 1080p film.
     ToolsFolder::writeScript(tools.dir.filePath(QStringLiteral("ffmpeg/ffprobe")),

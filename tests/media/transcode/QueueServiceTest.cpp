@@ -6,6 +6,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/fs/PathLocks.h"
 #include "core/guard/PathAccessGuard.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
@@ -64,7 +65,7 @@ struct TestTrash {
                 throw PelError(QStringLiteral("the trash folder is read-only"));
             if (!QFileInfo(r.path).isFile())
                 co_return std::nullopt;
-            if (r.deleteWhenOff && !prefs->getBool(QStringLiteral("trash_enabled")).value_or(true)) {
+            if (r.deleteWhenOff && !BoolPreference("trash_enabled").stored(*prefs).value_or(true)) {
                 QFile::remove(r.path);
                 co_return r.path;
             }
@@ -512,7 +513,7 @@ TEST(TranscodeQueueRun, AnOriginalToTrashGoesToTheTrashOrWhereTheTrashLeavesIt)
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         QueueWorld w(dir.path());
-        syncWait(w.prefs.set(QStringLiteral("trash_enabled"), c.trash != Trash::off));
+        syncWait(BoolPreference("trash_enabled").store(w.prefs, c.trash != Trash::off));
         w.trash.refuse = c.trash == Trash::refusing;
         const QString input = w.video(QStringLiteral("Film.mkv"));
         const QByteArray original = hashOf(input);
@@ -884,7 +885,7 @@ TEST(PreservedOriginalsRegistry, PurgeTakesOnlyDueCopiesAndTheScanRegistersUnkno
     root.path = w.library;
     root.type = QStringLiteral("tv");
     syncWait(w.database->upsertLibraryRoot(root));
-    syncWait(w.prefs.set(QStringLiteral("trash_enabled"), false));
+    syncWait(BoolPreference("trash_enabled").store(w.prefs, false));
     const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     struct Case {
         const char* name;
@@ -1290,7 +1291,7 @@ TEST(TranscodeQueueRun, TheFilmsNfoIsRewrittenWhenAskedFor)
         SCOPED_TRACE(asked);
         test::TempDir dir;
         QueueWorld w(dir.path());
-        syncWait(w.prefs.set(QStringLiteral("auto_write_nfo_after_rename"), asked));
+        syncWait(BoolPreference("auto_write_nfo_after_rename").store(w.prefs, asked));
         const QString input = w.video(QStringLiteral("Film (2010).mkv"), 1);
         db::LibraryMovie movie;
         movie.filePath = input;
@@ -1337,7 +1338,7 @@ TEST(TranscodeQueueRun, ConvertedFilmsLeadToOneServerRescanAndEpisodesToNone)
     // Off: nothing is scheduled. On: an episode schedules nothing, a film (with or without a row) does.
     ASSERT_EQ(w.runToEnd(film).status, TranscodeStatus::completed);
     EXPECT_FALSE(w.service->rescanPending());
-    syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), true));
+    syncWait(BoolPreference("auto_rescan_servers_after_rename").store(w.prefs, true));
     ASSERT_EQ(w.runToEnd(show).status, TranscodeStatus::completed);
     EXPECT_FALSE(w.service->rescanPending());
     const QString other = w.video(QStringLiteral("Other.mkv"), 1);
@@ -1351,7 +1352,7 @@ TEST(TranscodeQueueRun, ConvertedFilmsLeadToOneServerRescanAndEpisodesToNone)
     // Turned off after scheduling: the pass still runs, as the setting is read when the timer starts.
     w.rescans.asked.clear();
     w.service->scheduleServerRescan();
-    syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), false));
+    syncWait(BoolPreference("auto_rescan_servers_after_rename").store(w.prefs, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.rescans.asked.size() == 3; }, 10000));
 }
 
@@ -1359,8 +1360,8 @@ TEST(TranscodeQueueRun, AVersionGetsACopyOfItsOriginalsLibraryRow)
 {
     test::TempDir dir;
     QueueWorld w(dir.path());
-    syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), true));
-    syncWait(w.prefs.set(QStringLiteral("auto_write_nfo_after_rename"), true));
+    syncWait(BoolPreference("auto_rescan_servers_after_rename").store(w.prefs, true));
+    syncWait(BoolPreference("auto_write_nfo_after_rename").store(w.prefs, true));
     const auto version = [&w](const QString& input, const QString& tag) {
         const TranscodeJob queued =
             syncWait(w.service->enqueue(input, TranscodeOutputMode::spawnVersion, smallH264(), tag));

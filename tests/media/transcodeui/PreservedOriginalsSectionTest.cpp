@@ -42,7 +42,7 @@ TEST(PreservedOriginalsSection, ThePinGuardsOnlyTheSwitchToAutomaticDeletion)
         co_return allow;
     };
     PreservedOriginalsSection section(links);
-    const QString key = media::retentionDaysKey(QStringLiteral("transcoder"));
+    const PreferenceKeyAt<qint64> key = media::kRetentionDays.at(QStringLiteral("transcoder"));
     RetentionDaysPicker* picker = section.picker(0);
     ASSERT_NE(picker, nullptr);
     // On never: the slider rests at 30, disabled, and the box is ticked.
@@ -55,16 +55,16 @@ TEST(PreservedOriginalsSection, ThePinGuardsOnlyTheSwitchToAutomaticDeletion)
     picker->never()->setChecked(false);
     QTRY_COMPARE(asked, 1);
     EXPECT_EQ(picker->days(), -1);
-    EXPECT_FALSE(prefs.getInt(key));
+    EXPECT_FALSE(key.stored(prefs));
     allow = true;
     picker->never()->setChecked(false);
-    QTRY_COMPARE(prefs.getInt(key).value_or(0), 30);
+    QTRY_COMPARE(key.stored(prefs).value_or(0), 30);
     EXPECT_EQ(picker->days(), 30);
     EXPECT_TRUE(section.resetButton()->isEnabled());
 
     // From days to other days: no question.
     picker->slider()->setValue(45);
-    QTRY_COMPARE(prefs.getInt(key).value_or(0), 45);
+    QTRY_COMPARE(key.stored(prefs).value_or(0), 45);
     EXPECT_EQ(asked, 2);
 }
 
@@ -72,7 +72,7 @@ TEST(RenderShots, PreservedOriginalsSection)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(dir);
     MemoryPreferences prefs;
-    test::await(prefs.set(media::retentionDaysKey(QStringLiteral("transcoder")), qint64(60)));
+    test::await(media::kRetentionDays.at(QStringLiteral("transcoder")).store(prefs, 60));
     PreservedOriginalsSectionLinks links;
     links.preferences = &prefs;
     test::forEachShotFrame([&](const test::ShotFrame& frame) {

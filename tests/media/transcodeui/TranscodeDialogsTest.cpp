@@ -2,6 +2,7 @@
 // The Shrink & Convert questions of a library row: the file dialog's size
 // projections, names and tags, its default profile and its choice, and the
 // HDR-loss question that is yes only for "Convert anyway".
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "media/transcode/ui/LegendDot.h"
@@ -153,7 +154,7 @@ TEST(FileTranscodeRules, CopyNamesAndVersionTags)
 TEST(FileTranscodeDialog, StartsOnTheDefaultKeepsATypedTagAndMovesTheStar)
 {
     MemoryPreferences prefs;
-    prefs.setLater(QStringLiteral("transcode_default_profile_id"), qint64(-2));
+    IntPreference("transcode_default_profile_id").storeLater(prefs, qint64(-2));
     QuickActionInputs in = inputs();
     in.preferences = &prefs;
     in.estimateTime = [](QString, TranscodeProfile p) -> QCoro::Task<QString> {
@@ -212,12 +213,12 @@ TEST(FileTranscodeDialog, StartsOnTheDefaultKeepsATypedTagAndMovesTheStar)
             defaultRow = i;
     ASSERT_GE(defaultRow, 0);
     dialog.rows()[defaultRow]->star()->click();
-    QTRY_VERIFY(!prefs.getInt(QStringLiteral("transcode_default_profile_id")));
+    QTRY_VERIFY(!IntPreference("transcode_default_profile_id").stored(prefs));
     for (ProfileOptionRow* row : dialog.rows())
         EXPECT_EQ(row->star()->toolTip(), QStringLiteral("Make this the default profile"));
     dialog.rows()[0]->star()->click();
     const qint64 first = inputs().usable[0].id;  // without facts the rows keep the given order
-    QTRY_VERIFY(prefs.getInt(QStringLiteral("transcode_default_profile_id")) == first);
+    QTRY_VERIFY(IntPreference("transcode_default_profile_id").stored(prefs) == first);
     EXPECT_EQ(dialog.rows()[0]->star()->text(), QStringLiteral("\u2605"));
     EXPECT_EQ(dialog.selectedProfile()->id, c->profile.id);  // the star does not choose
 

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
@@ -56,8 +57,8 @@ TEST_F(NamingChecksTest, ACheckWritesTheCacheHoldsTheReportAndStampsTheTime)
     EXPECT_EQ(report.deviatingFiles, 1);
     EXPECT_EQ(cached, report);
     EXPECT_EQ(held, report);
-    ASSERT_TRUE(prefs.getInt(QStringLiteral("vtb_last_compliance_scan_ms")));
-    EXPECT_GE(*prefs.getInt(QStringLiteral("vtb_last_compliance_scan_ms")), before);
+    ASSERT_TRUE(IntPreference("vtb_last_compliance_scan_ms").stored(prefs));
+    EXPECT_GE(*IntPreference("vtb_last_compliance_scan_ms").stored(prefs), before);
 
     // A failed scan writes nothing.
     cached.reset();
@@ -67,7 +68,7 @@ TEST_F(NamingChecksTest, ACheckWritesTheCacheHoldsTheReportAndStampsTheTime)
     EXPECT_ANY_THROW(syncWait(runComplianceCheck(*database, steps)));
     EXPECT_FALSE(cached);
     EXPECT_FALSE(held);
-    EXPECT_FALSE(prefs.contains(QStringLiteral("vtb_last_compliance_scan_ms")));
+    EXPECT_FALSE(TextPreference("vtb_last_compliance_scan_ms").isSet(prefs));
 }
 
 }  // namespace naming_checks_test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "naming/organise/HomeMediaChoices.h"
 #include "tests/support/TestSupport.h"
@@ -47,7 +48,10 @@ namespace home_media_choices_test {
 // Takes every change in memory, then fails to write it, as a full disk would.
 class UnwritablePreferences final : public PreferencesAccess {
 public:
-    std::optional<PreferenceValue> value(const QString& key) const override { return memory.value(key); }
+    std::optional<PreferenceValue> value(const QString& key) const override
+    {
+        return PreferencesByName::value(memory, key);
+    }
     QStringList keys() const override { return memory.keys(); }
     QCoro::Task<> set(QString key, PreferenceValue value) override
     {

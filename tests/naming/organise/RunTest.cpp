@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/settings/PreferenceKey.h"
 #include "tests/naming/NamingTestPrint.h"
 #include "tests/naming/organise/RunWorld.h"
 
@@ -176,7 +177,7 @@ TEST(OrganiseRun, RunBodyKeepsItsProcessingEntryAndWaitsForARename)
     EXPECT_TRUE(QFileInfo::exists(a));
 
     w.renameState.setRenameRunning(false);
-    test::await(w.prefs.setBool(QStringLiteral("auto_rescan_servers_after_rename"), true));
+    test::await(BoolPreference("auto_rescan_servers_after_rename").store(w.prefs, true));
     o = test::await(runOrganisePlan(w.services(), plan));
     EXPECT_FALSE(o.refused);
     EXPECT_EQ(o.result.moved, 1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/agent/AgentAiSettings.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "naming/patterns/PatternAssist.h"
@@ -331,7 +332,7 @@ TEST(AgentAiSettingsStore, LoadMovesAnOldKeyAndStoreDeletesAnEmptiedOne)
     EXPECT_EQ(s.endpoint, "https://x.example/v1");
     EXPECT_FALSE(s.model.has_value());
     EXPECT_EQ(s.modelOrDefault(), "gpt-4o-mini");
-    EXPECT_FALSE(prefs.contains(QStringLiteral("agent_ai_api_key")));
+    EXPECT_FALSE(TextPreference("agent_ai_api_key").isSet(prefs));
     EXPECT_EQ(secure.entries().value(QStringLiteral("agent_ai_api_key")), "old-key-1234");
 
     // Absent endpoint and model keep what was stored; an absent key is deleted.

@@ -196,7 +196,7 @@ TEST(CustomRenameDialog, RenameHandsBackTheNamesAndRemembersTheRecipe)
     EXPECT_FALSE(f.dialog->isVisible());
     // The next dialog starts from it.
     Fixture reopened(false);
-    test::await(reopened.prefs.setString(kRenameRecipeLastKey, *f.prefs.getString(kRenameRecipeLastKey)));
+    test::await(kRenameRecipeLastKey.store(reopened.prefs, *kRenameRecipeLastKey.stored(f.prefs)));
     reopened.show();
     EXPECT_EQ(reopened.builder().recipe().tokens.size(), 2);
     EXPECT_EQ(reopened.dialog->renameButton()->text(), "Rename 3 files");
@@ -230,7 +230,7 @@ TEST(CustomRenameDialog, CancelGivesNothingAndRemembersNothing)
     dialog->cancelButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
     EXPECT_FALSE(got);
-    EXPECT_FALSE(prefs.getString(kRenameRecipeLastKey));
+    EXPECT_FALSE(kRenameRecipeLastKey.stored(prefs));
 }
 
 TEST(CustomRenameDialog, OpensAndSavesRecipeFiles)

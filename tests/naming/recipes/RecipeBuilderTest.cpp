@@ -221,10 +221,10 @@ TEST(RecipeFacts, DecodesRecipeTextsAndRemembersTheLastRecipe)
     EXPECT_FALSE(lastRecipe(&prefs));
     test::await(rememberLastRecipe(&prefs, mine));
     EXPECT_EQ(lastRecipe(&prefs), mine);
-    EXPECT_TRUE(prefs.getString(kRenameRecipeLastKey)->contains("\n  \"schema\""));
+    EXPECT_TRUE(kRenameRecipeLastKey.stored(prefs)->contains("\n  \"schema\""));
 
     // A damaged stored recipe leaves the builder's own.
-    test::await(prefs.setString(kRenameRecipeLastKey, "{broken"));
+    test::await(kRenameRecipeLastKey.store(prefs, "{broken"));
     RecipeBuilder b;
     const RecipeFactsLoader none = [](QList<RecipeRow>) -> QCoro::Task<RecipeFactsResult> {
         co_return RecipeFactsResult{};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/settings/PreferenceKey.h"
 #include "tests/naming/NamingTestPrint.h"
 #include "tests/naming/run/RunWorld.h"
 
@@ -214,8 +215,8 @@ TEST(RenameRun, AFileThatAppearsAtTheTargetIsNeverOverwritten)
 TEST(RenameRun, LayoutFoldersAndTheSubtitleSwitch)
 {
     World w;
-    syncWait(w.prefs.setString(QStringLiteral("organize_tv"), QStringLiteral("showSeason")));
-    syncWait(w.prefs.setBool(QStringLiteral("rename_subtitles_with_video"), false));
+    syncWait(TextPreference("organize_tv").store(w.prefs, QStringLiteral("showSeason")));
+    syncWait(BoolPreference("rename_subtitles_with_video").store(w.prefs, false));
     w.file(QStringLiteral("show.s01e02.mkv"));
     w.file(QStringLiteral("show.s01e02.en.srt"));
     w.file(QStringLiteral("show.s01e02.nfo"));
@@ -266,7 +267,7 @@ TEST(RenameRun, EpisodeNamesAreRefreshedWithoutLosingWhatWasPinned)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
-        syncWait(w.prefs.setString(QStringLiteral("multi_ep_title_mode"), QString::fromLatin1(c.multiMode)));
+        syncWait(TextPreference("multi_ep_title_mode").store(w.prefs, QString::fromLatin1(c.multiMode)));
         w.file(QString::fromLatin1(c.file));
         db::MediaItem row;
         row.originalPath = w.library + u'/' + QString::fromLatin1(c.file);
@@ -505,9 +506,9 @@ TEST(RenameRun, ServerRescanAndCounters)
     telemetry.initialised = telemetry.telemetryOptIn = true;
     syncWait(telemetry.countRename(w.prefs, QStringLiteral("tv")));
     syncWait(telemetry.countRename(w.prefs, QStringLiteral("odd")));
-    EXPECT_EQ(w.prefs.getInt(QStringLiteral("usage_stats_renames_tv")), 1);
-    EXPECT_EQ(w.prefs.getInt(QStringLiteral("usage_stats_renames_unknown")), 1);
-    EXPECT_EQ(w.prefs.getInt(QStringLiteral("usage_stats_renames_lifetime")), 2);
+    EXPECT_EQ(IntPreference("usage_stats_renames_tv").stored(w.prefs), 1);
+    EXPECT_EQ(IntPreference("usage_stats_renames_unknown").stored(w.prefs), 1);
+    EXPECT_EQ(IntPreference("usage_stats_renames_lifetime").stored(w.prefs), 2);
 }
 
 // The service goes while a rename is under way on a pool thread: the rename

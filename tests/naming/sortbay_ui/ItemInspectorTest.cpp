@@ -2,6 +2,7 @@
 // The Sortbay item inspector offscreen, over a real database: what it shows
 // for the selection, its tabs and tab requests, the shared boxes, and the
 // actions behind its buttons.
+#include "core/settings/PreferenceKey.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/NoticeBar.h"
 #include "naming/sortbay/InspectorFacts.h"
@@ -45,7 +46,7 @@ struct Inspected {
     std::unique_ptr<SortbayScreen> screen;
     explicit Inspected(ScreenWorld& w)
     {
-        await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+        await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
         w.reload();
         screen = std::make_unique<SortbayScreen>(w.links(), w.player, w.authorizer, w.exits);
         screen->resize(1280, 720);
@@ -397,7 +398,7 @@ TEST(ItemInspector, MatchTabWithoutCandidatesSearchesForTheShowToMap)
                                               "_tvdbOnly": true})j"),
                               Json::parse(R"j({"id": 7, "name": "Example Show (UK)"})j")};
     };
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.reload();
     SortbayScreen screen(links, w.player, w.authorizer, w.exits);
     screen.resize(1280, 720);
@@ -464,7 +465,7 @@ TEST(ItemInspector, ShowMappingSearchShowsTheLastSearchNoticeInPlaceOfNoResults)
             message.set(QStringLiteral("Search failed. Check your connection and try again."));
         co_return *found;
     };
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.reload();
     SortbayScreen screen(links, w.player, w.authorizer, w.exits);
     screen.resize(1280, 720);
@@ -878,7 +879,7 @@ TEST(ItemInspector, OpenFolderLooksWhereAMovedFileWent)
     const qint64 gone = w.addItem("gone.mkv", QStringLiteral("Film.mkv"), "Movie", "Ready", moved);
     const qint64 here = w.addItem("here.mkv", QStringLiteral("Here.mkv"), "Movie", "Ready", moved);
     w.file("here.mkv", "video");
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.reload();
     QStringList revealed;
     SortbayScreenLinks links = w.links();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rule settings under the inspector's name editor: what each kind of
 // file is offered, and each change saved before the names are proposed again.
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "naming/engine/NonVideoNaming.h"
 #include "naming/rules/RenameProfileStore.h"
@@ -108,8 +109,8 @@ TEST(NamingRulesPanel, ChangesAreSavedThenNamesProposedAgain)
     const qint64 builtId = await(w.profiles.upsert(built));
     const qint64 mineId = await(w.profiles.upsert(mine));
     // A stored entry that is no number is passed over.
-    await(
-        w.prefs.set(QStringLiteral("naming_rules_photo"), QStringList{QStringLiteral("x"), QString::number(builtId)}));
+    await(TextListPreference("naming_rules_photo")
+              .store(w.prefs, QStringList{QStringLiteral("x"), QString::number(builtId)}));
     NamingRulesPanel panel(fileItem("IMG_0042.jpg"), w.links());
     panel.show();
     settleUntil([&] { return panel.findChild<QCheckBox*>(QStringLiteral("rule-%1").arg(mineId)) != nullptr; });
@@ -120,20 +121,20 @@ TEST(NamingRulesPanel, ChangesAreSavedThenNamesProposedAgain)
     EXPECT_TRUE(first->isChecked());
 
     await(panel.setRuleTicked(mineId, true));
-    EXPECT_EQ(w.prefs.getStringList(QStringLiteral("naming_rules_photo")),
+    EXPECT_EQ(TextListPreference("naming_rules_photo").stored(w.prefs),
               (QStringList{QString::number(builtId), QString::number(mineId)}));
     // Ticking one already listed saves the list unchanged and still re-proposes.
     await(panel.setRuleTicked(mineId, true));
-    EXPECT_EQ(w.prefs.getStringList(QStringLiteral("naming_rules_photo"))->size(), 2);
+    EXPECT_EQ(TextListPreference("naming_rules_photo").stored(w.prefs)->size(), 2);
     await(panel.setRuleTicked(builtId, false));
-    EXPECT_EQ(w.prefs.getStringList(QStringLiteral("naming_rules_photo")), QStringList{QString::number(mineId)});
+    EXPECT_EQ(TextListPreference("naming_rules_photo").stored(w.prefs), QStringList{QString::number(mineId)});
 
     await(panel.saveAppendText(QStringLiteral("   ")));
-    EXPECT_EQ(w.prefs.getString(QStringLiteral("naming_append_text")), QString());
+    EXPECT_EQ(TextPreference("naming_append_text").stored(w.prefs), QString());
     await(panel.saveDateFormat(QStringLiteral("dotted")));
-    EXPECT_EQ(w.prefs.getString(QStringLiteral("capture_date_format")), QStringLiteral("dotted"));
+    EXPECT_EQ(TextPreference("capture_date_format").stored(w.prefs), QStringLiteral("dotted"));
     await(panel.saveAppendDimensions(false));
-    EXPECT_EQ(w.prefs.getBool(QStringLiteral("photo_append_dimensions")), false);
+    EXPECT_EQ(BoolPreference("photo_append_dimensions").stored(w.prefs), false);
     EXPECT_EQ(w.reproposals, 6);
 
     // The rebuilt panel shows what was saved.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the Sortbay screen to PNG for a person to look at (PEL_SHOTS_DIR);
 // compares nothing.
+#include "core/settings/PreferenceKey.h"
 #include "core/theme/ThemeState.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/ProcessingIndicator.h"
@@ -92,7 +93,7 @@ TEST(RenderShots, SortbayScreen)
         const QString suffix = frame.suffix();
         auto shoot = [&](const QString& name, const std::function<void(SortbayScreen*)>& prepare,
                          bool welcome = false) {
-            await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), !welcome));
+            await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, !welcome));
             SortbayScreenLinks links = w.links();
             if (queueOverride)
                 links.queue = queueOverride;
@@ -204,7 +205,7 @@ TEST(RenderShots, SortbayInspector)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(dir);
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     QList<MediaItem> rows = sampleRows();
     // The Review episode: candidates, ids, a match log and an error.
     rows[2].tvdbId = 371980;
@@ -400,7 +401,7 @@ TEST(RenderShots, SortbayCustomRename)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(dir);
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.file("Holiday 01.jpg");
     w.file("Holiday 02.jpg");
     w.reload();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Sortbay screen offscreen: the frame, the list, the toolbar, the row
 // menu, and the flows over a real database with real files.
+#include "core/settings/PreferenceKey.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/ListFilterBar.h"
 #include "core/ui/NoticeBar.h"
@@ -81,7 +82,7 @@ TEST(SortbayScreen, WelcomeCardAfterTheFirstFrameAndItsActions)
         card->skipButton()->click();
         settle();
         EXPECT_FALSE(s->welcomeShown());
-        EXPECT_EQ(w.prefs.getBool(QStringLiteral("sortbay_welcome_dismissed")), std::optional<bool>(true));
+        EXPECT_EQ(BoolPreference("sortbay_welcome_dismissed").stored(w.prefs), std::optional<bool>(true));
         EXPECT_EQ(s->body()->objectName(), QStringLiteral("smart-rename"));
         s->helpButton()->click();
         EXPECT_TRUE(s->welcomeShown());
@@ -194,7 +195,7 @@ TEST(SortbayScreen, TheWelcomeCardIsMadeOverTurns)
 TEST(SortbayScreen, TheScreenIsMadeOverTurns)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.addItem("Show.S01E02.mkv", std::nullopt, "TV");
     w.reload();
     const auto turnsUntil = [](const std::function<bool()>& done) {
@@ -267,7 +268,7 @@ TEST(SortbayScreen, TheScreenIsMadeOverTurns)
 TEST(SortbayScreen, ThePipelinesPanelIsMadeWhenItsModeIsFirstShown)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     {
         SortbayScreen screen(w.links(), w.player, w.authorizer, w.exits, SortbayScreenMode::pipelines);
         EXPECT_EQ(w.exits.pipelinesViewsMade, 1);
@@ -289,7 +290,7 @@ TEST(SortbayScreen, ThePipelinesPanelIsMadeWhenItsModeIsFirstShown)
 TEST(SortbayScreen, TheHeaderAndTheEpisodePickerLeadThroughTheExits)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     Shown s(w);
     s->findChild<QToolButton*>(QStringLiteral("trackRecord"))->click();
     s->findChild<QToolButton*>(QStringLiteral("openSettings"))->click();
@@ -334,7 +335,7 @@ TEST(SortbayScreen, ChooseAFolderDismissesTheCardOnlyWhenAFolderIsChosen)
     settle();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(s.welcomeShown());
-    EXPECT_EQ(w.prefs.getBool(QStringLiteral("sortbay_welcome_dismissed")), std::nullopt);
+    EXPECT_EQ(BoolPreference("sortbay_welcome_dismissed").stored(w.prefs), std::nullopt);
     answer = w.library + QStringLiteral("/picked");
     card->chooseFolderButton()->click();
     settleUntil([&] {
@@ -343,7 +344,7 @@ TEST(SortbayScreen, ChooseAFolderDismissesTheCardOnlyWhenAFolderIsChosen)
     });
     EXPECT_EQ(w.state.queueItems().size(), 2);
     EXPECT_FALSE(s.welcomeShown());
-    EXPECT_EQ(w.prefs.getBool(QStringLiteral("sortbay_welcome_dismissed")), std::optional<bool>(true));
+    EXPECT_EQ(BoolPreference("sortbay_welcome_dismissed").stored(w.prefs), std::optional<bool>(true));
     EXPECT_TRUE(noticeTitles(&s).isEmpty()) << noticeTitles(&s).join(u'|').toStdString();
 }
 
@@ -399,7 +400,7 @@ TEST(SortbayScreen, TheLookupStripSitsInTheFrame)
 TEST(SortbayScreen, TitleAndSearchHintFollowTheWidth)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     Shown s(w, {900, 600});
     EXPECT_TRUE(s->titleLabel()->isVisible());
     EXPECT_EQ(s->filterBar()->searchBox()->placeholderText(), QStringLiteral("Search..."));
@@ -448,7 +449,7 @@ TEST(SortbayScreen, SearchBoxAndFilterStayInStep)
 TEST(SortbayScreen, HeaderBoxSortTitlesAndEmptyBodies)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     Shown s(w);
     EXPECT_EQ(s->listBody()->findChild<QLabel*>(QStringLiteral("emptyTitle"))->text(),
               QStringLiteral("Drag & Drop folders here..."));
@@ -475,7 +476,7 @@ TEST(SortbayScreen, HeaderBoxSortTitlesAndEmptyBodies)
 TEST(SortbayScreen, ToolbarStatesHintsAndRunning)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     const qint64 ready = w.addItem("r.mkv", QStringLiteral("R.mkv"), "Movie", "Ready");
     w.addItem("n.mkv", QStringLiteral("N.mkv"), "Movie", "No Action");
     w.addItem("e.mkv", std::nullopt, "Movie", "Error");
@@ -514,7 +515,7 @@ TEST(SortbayScreen, ToolbarStatesHintsAndRunning)
 TEST(SortbayScreen, ModelTesterAndTenThousandRowsWithoutRowWidgets)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     Shown s(w);
     QAbstractItemModelTester tester(s->list()->listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QList<MediaItem> rows;
@@ -554,7 +555,7 @@ TEST(SortbayScreen, ModelTesterAndTenThousandRowsWithoutRowWidgets)
 TEST(SortbayScreen, DragWithAutoScrollOverTheView)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     for (int i = 0; i < 40; ++i)
         w.addItem(QStringLiteral("f%1.mkv").arg(i, 2, 10, QLatin1Char('0')), std::nullopt);
     w.reload();
@@ -577,7 +578,7 @@ TEST(SortbayScreen, DragWithAutoScrollOverTheView)
 TEST(SortbayScreen, RowMenuEntriesAndCopy)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     const qint64 a = w.addItem("a.mkv", std::nullopt);
     const qint64 b = w.addItem("b.mkv", std::nullopt);
     const qint64 c = w.addItem("Show.S01E01.mkv", QStringLiteral("Show - S01E01.mkv"), "TV", "Review");
@@ -648,7 +649,7 @@ TEST(SortbayScreen, RowMenuEntriesAndCopy)
 TEST(SortbayScreen, CustomRenameNamesRenamesAndGivesWaitingItemsTheirProposalBack)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.file("a.mkv");
     w.file("b.mkv");
     w.file("Show.S01E02.mkv");
@@ -726,7 +727,7 @@ TEST(SortbayScreen, CustomRenameNamesRenamesAndGivesWaitingItemsTheirProposalBac
 TEST(SortbayScreen, CustomRenameOpensTheRecipeDialog)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     const qint64 a = w.addItem("a.mkv", QStringLiteral("Alpha.mkv"), "Movie", "Ready");
     w.reload();
     Shown s(w);
@@ -751,7 +752,7 @@ TEST(SortbayScreen, CustomRenameOpensTheRecipeDialog)
 TEST(SortbayScreen, RemoveAndClearAskFirst)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     const qint64 a = w.addItem("a.mkv", std::nullopt);
     w.addItem("b.mkv", std::nullopt);
     w.reload();
@@ -775,7 +776,7 @@ TEST(SortbayScreen, RemoveAndClearAskFirst)
 TEST(SortbayScreen, ApproveRenameAndResultOverRealFiles)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.file("a.mkv");
     w.file("b.mkv");
     w.file("c.mkv");
@@ -821,7 +822,7 @@ TEST(SortbayScreen, ApproveRenameAndResultOverRealFiles)
 TEST(SortbayScreen, RenameFilesRemovesOnlyShownAlreadyNamedRows)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.file("a.mkv");
     w.addItem("a.mkv", QStringLiteral("Alpha.mkv"), "Movie", "Ready");
     const qint64 shownDone = w.addItem("n1.mkv", QStringLiteral("n1.mkv"), "Movie", "No Action");
@@ -870,7 +871,7 @@ TEST(SortbayScreen, RenameFilesRemovesOnlyShownAlreadyNamedRows)
 TEST(SortbayScreen, ARenameStopsBeforeAnythingMovesWhenTheChosenNamesCannotBeRead)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.file("a.mkv");
     w.addItem("a.mkv", QStringLiteral("Alpha.mkv"), "Movie", "Ready");
     bool readable = false;
@@ -895,7 +896,7 @@ TEST(SortbayScreen, ARenameStopsBeforeAnythingMovesWhenTheChosenNamesCannotBeRea
 TEST(SortbayScreen, AnItemBeingEnrichedShowsItsStepInItsStatus)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     const qint64 busy = w.addItem("a.mkv", std::nullopt, "Movie", "Processing...");
     const qint64 ready = w.addItem("b.mkv", QStringLiteral("B.mkv"), "Movie", "Ready");
     w.reload();
@@ -913,8 +914,8 @@ TEST(SortbayScreen, AnItemBeingEnrichedShowsItsStepInItsStatus)
 TEST(SortbayScreen, CompareAndDeleteWithTheTrashOff)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
-    await(w.prefs.setBool(QStringLiteral("trash_enabled"), false));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
+    await(BoolPreference("trash_enabled").store(w.prefs, false));
     const QString pathA = w.file("Some.Film.2019.1080p.mkv");
     const QString pathB = w.file("Some Film (2019).mp4");
     const qint64 a = w.addItem("Some.Film.2019.1080p.mkv", std::nullopt);
@@ -952,7 +953,7 @@ TEST(SortbayScreen, CompareAndDeleteWithTheTrashOff)
 TEST(SortbayScreen, ComparePickerAndTheTrashThatIsNotThere)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     const QString pathB = w.file("Some Film (2019).mp4");
     const qint64 a = w.addItem("Some.Film.2019.1080p.mkv", std::nullopt);
     w.addItem("Some Film (2019).mp4", std::nullopt);
@@ -997,7 +998,7 @@ TEST(SortbayScreen, ComparePickerAndTheTrashThatIsNotThere)
 TEST(SortbayScreen, DroppedFilesAreAddedWithTheirNotice)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     const QString one = w.file("drop/One.2001.mkv", QByteArray(2048, 'a'));
     const QString two = w.file("drop/Two.2002.mkv", QByteArray(2048, 'b'));
     const QString text = w.file("drop/notes.txt", "x");
@@ -1017,7 +1018,7 @@ TEST(SortbayScreen, DroppedFilesAreAddedWithTheirNotice)
 TEST(SortbayScreen, DroppedFoldersShowTheAddingPanelUntilTheyAreTakenIn)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.addItem("already.mkv", std::nullopt);
     w.reload();
     // The second folder is listed only when the test lets it.
@@ -1072,7 +1073,7 @@ TEST(SortbayScreen, DroppedFoldersShowTheAddingPanelUntilTheyAreTakenIn)
 TEST(SortbayScreen, HubFeedsTheListFromTheTableAndOpensScreens)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     w.addItem("a.mkv", std::nullopt);
     SortbayHubServices hs;
     hs.database = w.database.get();
@@ -1099,7 +1100,7 @@ TEST(SortbayScreen, HubFeedsTheListFromTheTableAndOpensScreens)
 TEST(SortbayScreen, OpenContainingFolderAndTheShortcutsKey)
 {
     ScreenWorld w;
-    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(BoolPreference("sortbay_welcome_dismissed").store(w.prefs, true));
     const qint64 a = w.addItem("a.mkv", std::nullopt);
     w.reload();
     QStringList asked;

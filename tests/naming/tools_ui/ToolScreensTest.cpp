@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
@@ -603,7 +604,7 @@ TEST(PatternAssistCardUi, TestSaveAndTheKey)
     card.keyBox()->setText(QStringLiteral("sk-abcdef"));
     await(card.save());
     EXPECT_TRUE(notices.last().startsWith("Test the connection first"));
-    EXPECT_FALSE(prefs.contains(QStringLiteral("agent_ai_endpoint")));
+    EXPECT_FALSE(TextPreference("agent_ai_endpoint").isSet(prefs));
     await(card.testConnection());
     EXPECT_EQ(notices.last(), "Connection successful");
     EXPECT_EQ(card.lastPassedEndpoint(), fake.endpoint());
@@ -619,7 +620,7 @@ TEST(PatternAssistCardUi, TestSaveAndTheKey)
     card.endpointBox()->clear();
     await(card.save());
     EXPECT_FALSE(secure.entries().contains(QStringLiteral("agent_ai_api_key")));
-    EXPECT_EQ(prefs.getString(QStringLiteral("agent_ai_endpoint")), fake.endpoint());
+    EXPECT_EQ(TextPreference("agent_ai_endpoint").stored(prefs), fake.endpoint());
 
     fake.script(test::FakeChatEndpoint::status(401));
     card.endpointBox()->setText(fake.endpoint());

@@ -51,8 +51,7 @@ TEST(LibraryRemoval, RemovedRowsComeBackAsTheyWereAndOffTheExclusions)
     // The user retyped one exclusion in other letter case meanwhile.
     QList<ScanExclusionEntry> listed = test::await(ScanExclusions::load(f.preferences));
     listed[1].value = QStringLiteral("/TV/Show/B.mkv");
-    test::await(
-        f.preferences.setString(QString::fromLatin1(kScanExclusionEntriesKey), encodeScanExclusionEntries(listed)));
+    test::await(kScanExclusionEntriesKey.store(f.preferences, encodeScanExclusionEntries(listed)));
     // b was scanned in again, unmatched, before the undo.
     addEpisode(f, QStringLiteral("/tv/Show/b.mkv"), QString(), std::nullopt, QStringLiteral("Unknown"));
 

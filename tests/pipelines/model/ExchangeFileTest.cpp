@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
+
 #include <gtest/gtest.h>
 
 #include "pipelines/model/PipelineTemplate.h"

@@ -3,6 +3,7 @@
 
 #include "pipelines/model/PipelineLanes.h"
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 
 #include <QCoreApplication>
@@ -233,9 +234,9 @@ TEST(LaneLimits, SavedValuesAndProvider)
 
     PipelineLaneLimits writer(prefs);
     QCoro::waitFor(writer.setTranscodesAtOnce(9));
-    EXPECT_EQ(prefs.getInt("workflow_transcodes_at_once"), 4);
+    EXPECT_EQ(IntPreference("workflow_transcodes_at_once").stored(prefs), 4);
     QCoro::waitFor(writer.setFilesAtOnce(-1));
-    EXPECT_EQ(prefs.getInt("workflow_concurrency_cap"), 1);
+    EXPECT_EQ(IntPreference("workflow_concurrency_cap").stored(prefs), 1);
 
     auto withoutPrefs = createPipelineLanes(nullptr, {});
     EXPECT_EQ(withoutPrefs->filesAtOnce(), 3);

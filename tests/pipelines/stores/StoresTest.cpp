@@ -158,7 +158,7 @@ TEST(TemplateStore, LookupsOverridesAndSaving)
     EXPECT_EQ(stepKinds(*movie, true),
               (QStringList{"lookup", "rename", "subtitle_generate", "move_to_library", "notify_servers"}));
     // An override switching transcode off again does not reach the -3 lookup.
-    prefs.values.insert(builtInOverrideKey(-1),
+    prefs.values.insert(builtInOverrideKey(-1).name(),
                         QStringLiteral(R"({"2":{"kind":"transcode","settings":{"profileId":4},"enabled":false},
                                           "0":{"kind":"lookup","enabled":false}})"));
     const std::optional<PipelineTemplate> three = db.wait(store.byId(-3));
@@ -233,7 +233,7 @@ TEST(BuiltIns, ShippedWordForWord)
               "Move the file into the library you pick: an episode into its show and season "
               "folder, a film into a Title (Year) folder. Pick the library with the pencil on the "
               "step.");
-    EXPECT_EQ(builtInOverrideKey(-1007), "pipeline_builtin_overrides_1007");
+    EXPECT_EQ(builtInOverrideKey(-1007).name(), "pipeline_builtin_overrides_1007");
     EXPECT_EQ(regexProfileAction(7, "p", "").id, -1007);
 }
 
@@ -281,7 +281,7 @@ TEST(BuiltIns, OverridesByKindAndOccurrence)
     for (const Case& c : cases) {
         MemoryPreferences prefs;
         const PipelineTemplate& t = shipped[c.index];
-        prefs.values.insert(builtInOverrideKey(t.id), QString::fromUtf8(c.override));
+        prefs.values.insert(builtInOverrideKey(t.id).name(), QString::fromUtf8(c.override));
         const PipelineTemplate out = applyBuiltInOverride(t, prefs);
         QList<bool> enabled;
         for (const PipelineStep& s : out.steps())
@@ -295,7 +295,7 @@ TEST(BuiltIns, OverridesByKindAndOccurrence)
     // Settings are replaced as a whole; runWhen and inputs never change.
     MemoryPreferences prefs;
     prefs.values.insert(
-        builtInOverrideKey(-5),
+        builtInOverrideKey(-5).name(),
         QStringLiteral(
             R"({"2":{"kind":"rename","settings":{"x":1},"runWhen":"failed","inputs":[0],"continueOnFailure":true}})"));
     const PipelineStep renamed = applyBuiltInOverride(shipped[2], prefs).steps()[2];

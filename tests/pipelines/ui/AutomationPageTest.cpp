@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/settings/PreferenceKey.h"
 #include "tests/pipelines/ui/PanelWorld.h"
 #include "tests/support/RenderShots.h"
 
@@ -22,15 +23,18 @@ class FlakyPreferences final : public PreferencesAccess {
 public:
     MemoryPreferences memory;
     bool failing = false;
-    std::optional<PreferenceValue> value(const QString& key) const override { return memory.value(key); }
+    std::optional<PreferenceValue> value(const QString& key) const override
+    {
+        return PreferencesByName::value(memory, key);
+    }
     QStringList keys() const override { return memory.keys(); }
     QCoro::Task<> set(QString key, PreferenceValue value) override
     {
         if (failing)
             throw PelError(QStringLiteral("disk full"));
-        co_await memory.set(std::move(key), std::move(value));
+        co_await PreferencesByName::set(memory, std::move(key), std::move(value));
     }
-    QCoro::Task<> remove(QString key) override { co_await memory.remove(std::move(key)); }
+    QCoro::Task<> remove(QString key) override { co_await PreferencesByName::remove(memory, std::move(key)); }
 };
 
 PipelineTemplate templateOf(qint64 id, int steps)
@@ -143,7 +147,7 @@ TEST(PipelineRunsCard, ChoicesStoreThenApplyAndAFailedWriteChangesNothing)
         const char* key;
         int options;
         int chosen;
-        const char* preference;
+        IntPreference preference;
         std::function<int()> live;
     };
     const Row rows[] = {
@@ -160,14 +164,14 @@ TEST(PipelineRunsCard, ChoicesStoreThenApplyAndAFailedWriteChangesNothing)
         EXPECT_EQ(box->items().size(), r.options);
         syncWait(card.saveRunLimit(QString::fromLatin1(r.key), r.chosen));
         EXPECT_EQ(r.live(), r.chosen);
-        EXPECT_EQ(prefs.memory.getInt(QString::fromLatin1(r.preference)), r.chosen);
+        EXPECT_EQ(r.preference.stored(prefs.memory), r.chosen);
         EXPECT_EQ(box->selectedValue().toInt(), r.chosen);
 
         prefs.failing = true;
         syncWait(card.saveRunLimit(QString::fromLatin1(r.key), r.chosen == 1 ? 2 : 1));
         prefs.failing = false;
         EXPECT_EQ(r.live(), r.chosen);
-        EXPECT_EQ(prefs.memory.getInt(QString::fromLatin1(r.preference)), r.chosen);
+        EXPECT_EQ(r.preference.stored(prefs.memory), r.chosen);
         EXPECT_EQ(box->selectedValue().toInt(), r.chosen);
     }
     // A limit changed elsewhere shows at once.

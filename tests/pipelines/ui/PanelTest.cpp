@@ -96,7 +96,7 @@ TEST(PipelinesPanel, DropAndRun)
     const auto runs = w.db.wait(w.db.database->selectRecords<db::PipelineRun>());
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0].startedBy, QStringLiteral("Manual run"));
-    EXPECT_EQ(w.prefs.getInt(QString::fromLatin1(PipelinesPanel::kSelectedKey)), id);
+    EXPECT_EQ(PipelinesPanel::kSelectedKey.stored(w.prefs), id);
 }
 
 TEST(RunTexts, ARowSaysWhatTheRunDidToItsFile)
@@ -333,7 +333,7 @@ TEST(PipelinesPanel, RailSectionsFoldAndSelect)
 
     emit panel->actionTileView()->clicked(panel->actionTiles().index(int(ids(panel->actionTiles()).indexOf(action))));
     EXPECT_EQ(panel->selectedId(), action);
-    EXPECT_EQ(w.prefs.getInt(QString::fromLatin1(PipelinesPanel::kSelectedKey)), action);
+    EXPECT_EQ(PipelinesPanel::kSelectedKey.stored(w.prefs), action);
 
     auto* countLabel = panel->findChild<QAbstractButton*>(QStringLiteral("rail-fold-actions"));
     ASSERT_TRUE(countLabel);
@@ -390,7 +390,7 @@ TEST(PipelinesPanel, TheWalkthroughOpensByItselfOnce)
         auto panel = w.panel();
         panel->show();
         ASSERT_TRUE(w.settleUntil([&] { return opened == 1; }));
-        EXPECT_EQ(w.prefs.getBool(QString::fromLatin1(PipelinesPanel::kWalkthroughSeenKey)), true);
+        EXPECT_EQ(PipelinesPanel::kWalkthroughSeenKey.stored(w.prefs), true);
         auto* dialog = panel->findChild<ContentDialog*>();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Pipelines — how it works"));

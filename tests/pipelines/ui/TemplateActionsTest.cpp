@@ -3,6 +3,7 @@
 
 #include "tests/pipelines/ui/PanelWorld.h"
 
+#include "core/settings/PreferenceKey.h"
 #include "pipelines/model/StepListRules.h"
 #include "pipelines/steps/TranscodeStep.h"
 #include "pipelines/triggers/PipelineTriggerStore.h"
@@ -181,7 +182,7 @@ TEST(TemplateActions, DeleteTakesItsTriggersAndTheSavedSelection)
     PipelineTrigger nightly;
     nightly.templateId = s.id;
     s.w.db.wait(triggers.save(nightly));
-    ASSERT_EQ(s.w.prefs.getInt(QString::fromLatin1(PipelinesPanel::kSelectedKey)), s.id);
+    ASSERT_EQ(PipelinesPanel::kSelectedKey.stored(s.w.prefs), s.id);
 
     s.panel->deleteTemplate();
     ContentDialog* dialog = openDialog(*s.panel);
@@ -190,7 +191,7 @@ TEST(TemplateActions, DeleteTakesItsTriggersAndTheSavedSelection)
     dialog->primaryButton()->click();
     ASSERT_TRUE(s.settle([&] { return !named(s.w, QStringLiteral("Nightly")).has_value(); }));
     ASSERT_TRUE(s.settle([&] { return s.w.db.wait(triggers.triggersOf(s.id)).isEmpty(); }));
-    EXPECT_FALSE(s.w.prefs.getInt(QString::fromLatin1(PipelinesPanel::kSelectedKey)).has_value());
+    EXPECT_FALSE(PipelinesPanel::kSelectedKey.stored(s.w.prefs).has_value());
     ASSERT_TRUE(s.panel->selectedId().has_value()) << "the pane chooses another template";
     EXPECT_NE(*s.panel->selectedId(), s.id);
 }
@@ -232,7 +233,7 @@ TEST(TemplateActions, OriginalsToTheTrashAreConfirmedOnceAndLockedEveryTime)
     EXPECT_EQ(s.w.authorizations.size(), 2);
 
     // With the trash off the question says the originals go for good.
-    s.w.db.wait(s.w.prefs.setBool(QStringLiteral("trash_enabled"), false));
+    s.w.db.wait(BoolPreference("trash_enabled").store(s.w.prefs, false));
     s.panel->duplicate();
     confirm = openDialog(*s.panel);
     ASSERT_NE(confirm, nullptr);

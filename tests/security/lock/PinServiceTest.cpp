@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "security/lock/AppLockPolicy.h"
 #include "security/lock/LockKeys.h"
@@ -156,8 +157,8 @@ TEST_P(PinServiceTest, SetVerifyAndRemoveThePin)
     await(pins->setPin(QStringLiteral("4821")));
     EXPECT_TRUE(await(pins->isPinSet()));
     EXPECT_TRUE(await(pins->isLockEnabled()));
-    EXPECT_EQ(prefs.getBool(QStringLiteral("pin_lock_enabled")), true);
-    EXPECT_EQ(prefs.getInt(QStringLiteral("pin_length")), 4);
+    EXPECT_EQ(BoolPreference("pin_lock_enabled").stored(prefs), true);
+    EXPECT_EQ(IntPreference("pin_length").stored(prefs), 4);
     const SecureResult hash = await(store->read(key(keys::pinHash)));
     ASSERT_TRUE(hash.ok());
     EXPECT_TRUE(hash.value.startsWith(QStringLiteral("v2:")));
@@ -176,7 +177,7 @@ TEST_P(PinServiceTest, SetVerifyAndRemoveThePin)
     const QString salt = await(store->read(key(keys::pinSalt))).value;
     await(pins->setPin(QStringLiteral("99887766")));
     EXPECT_EQ(await(store->read(key(keys::pinSalt))).value, salt);
-    EXPECT_EQ(prefs.getInt(QStringLiteral("pin_length")), 8);
+    EXPECT_EQ(IntPreference("pin_length").stored(prefs), 8);
     await(pins->removePin());
     EXPECT_FALSE(await(pins->isPinSet()));
     EXPECT_EQ(await(store->read(key(keys::pinSalt))).status, SecureResult::Status::NotFound);
@@ -319,7 +320,7 @@ TEST_P(PinServiceTest, RemovingTheLastMethodDropsTheEraseLimit)
     EXPECT_TRUE(await(pins->verifyAndRecord(QStringLiteral("secret words"))));
     await(pins->removePassword());
     EXPECT_FALSE(await(pins->eraseAfter()));
-    EXPECT_EQ(prefs.getBool(QStringLiteral("password_lock_enabled")), false);
+    EXPECT_EQ(BoolPreference("password_lock_enabled").stored(prefs), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, PinServiceTest, ::testing::Values(StoreKind::memory, StoreKind::keyring),

@@ -14,7 +14,7 @@ namespace {
 
 QString stored(MemoryPreferences& prefs)
 {
-    return prefs.getString(QString::fromLatin1(kNotificationEndpointsKey)).value_or(QString());
+    return kNotificationEndpointsKey.stored(prefs).value_or(QString());
 }
 
 NotificationEndpoint webhook(const QString& id)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
@@ -134,7 +135,7 @@ TEST(NoticesPanel, DefaultsMasterSwitchAndEventBoxes)
         EXPECT_EQ(panel.eventBox(e)->text(), notificationEventLabel(e));
     }
     QTest::mouseClick(panel.masterSwitch(), Qt::LeftButton);
-    EXPECT_EQ(prefs.getBool("in_app_notices_enabled"), false);
+    EXPECT_EQ(BoolPreference("in_app_notices_enabled").stored(prefs), false);
     EXPECT_FALSE(panel.eventBox(E::renameError)->isEnabled());
     EXPECT_TRUE(panel.eventBox(E::renameError)->isChecked());
     QTest::mouseClick(panel.masterSwitch(), Qt::LeftButton);
@@ -142,7 +143,7 @@ TEST(NoticesPanel, DefaultsMasterSwitchAndEventBoxes)
     EXPECT_FALSE(panel.eventBox(E::bingeDetected)->isChecked());
 
     panel.eventBox(E::renameBatchComplete)->click();
-    EXPECT_EQ(prefs.getBool("in_app_notice_renameBatchComplete"), false);
+    EXPECT_EQ(BoolPreference("in_app_notice_renameBatchComplete").stored(prefs), false);
     InAppNoticeCenter center(prefs);
     EXPECT_FALSE(await(center.post(E::renameBatchComplete, QStringLiteral("x"), std::nullopt, false)));
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/secure/SecureStore.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"
@@ -191,7 +192,7 @@ TEST(SetupPanelsTest, PinPanelStoresTheTrimmedDigitsAndOffersRemoval)
     panel.setButton()->click();
     ASSERT_TRUE(spinUntil([&] { return saved == 1; }));
     EXPECT_TRUE(await(f.pins.verifyPin(QStringLiteral("4711"))));
-    EXPECT_EQ(f.prefs.getInt(QStringLiteral("pin_length")), 4);
+    EXPECT_EQ(IntPreference("pin_length").stored(f.prefs), 4);
     EXPECT_TRUE(panel.removeButton()->isVisible());
     panel.removeButton()->click();
     ASSERT_TRUE(spinUntil([&] { return removed == 1; }));

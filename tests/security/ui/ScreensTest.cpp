@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ui/StartGate.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/NoticeBar.h"
@@ -133,7 +134,7 @@ TEST(SecurityScreenTest, WithoutALockChangesAskNothingAndTheSaveWritesTheFlags)
     auto page = f.openPage();
     await(page->setLockOnMinimize(false));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(f.prefs.getBool(QStringLiteral("lock_on_minimize")), false);
+    EXPECT_EQ(BoolPreference("lock_on_minimize").stored(f.prefs), false);
     EXPECT_EQ(f.store.entries().value(QStringLiteral("require_pin_for_delete")), QStringLiteral("false"));
     EXPECT_FALSE(f.store.entries().contains(QStringLiteral("require_pin_for_admin")));
     const auto entries = f.audit(QStringLiteral("pin_change"));
@@ -148,7 +149,7 @@ TEST(SecurityScreenTest, LongerSessionAsksShorterDoesNotBothAudited)
     auto page = f.openPage();
     await(page->chooseSessionMinutes(5));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(f.prefs.getInt(QStringLiteral("pin_session_timeout_minutes")), 5);
+    EXPECT_EQ(IntPreference("pin_session_timeout_minutes").stored(f.prefs), 5);
 
     QCoro::Task<> longer = page->chooseSessionMinutes(30);
     ContentDialog* d = openDialog();
@@ -160,7 +161,7 @@ TEST(SecurityScreenTest, LongerSessionAsksShorterDoesNotBothAudited)
         QStringLiteral("A longer window means protected actions ask for your PIN or password less often.")));
     answerDialog(QStringLiteral("8642"), Press::primary);
     await(std::move(longer));
-    EXPECT_EQ(f.prefs.getInt(QStringLiteral("pin_session_timeout_minutes")), 30);
+    EXPECT_EQ(IntPreference("pin_session_timeout_minutes").stored(f.prefs), 30);
     const auto entries = f.audit(QStringLiteral("pin_change"));
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].details, QStringLiteral(R"({"setting":"pin_session_timeout_minutes","value":30})"));

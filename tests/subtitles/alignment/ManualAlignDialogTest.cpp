@@ -3,6 +3,7 @@
 // the threshold, the close flow and its result, apply and segment outcomes,
 // the analysis panel, the confidence panel and the first-open help.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "media/player/PelPlayerController.h"
@@ -370,7 +371,8 @@ TEST(ManualAlignDialog, HelpShowsOnceAcrossDialogs)
     first->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return helpDialogs().size() == 1; }, 5000));
     helpDialogs().front()->primaryButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.preferences.getBool("pel_manual_align_help_seen") == true; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return BoolPreference("pel_manual_align_help_seen").stored(f.preferences) == true; }, 5000));
     auto second = f.make();
     second->show();
     second->start();

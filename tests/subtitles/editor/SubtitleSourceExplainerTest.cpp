@@ -41,7 +41,7 @@ TEST(SubtitleOnboarding, AnAnswerIsRememberedAndAClosedExplainerComesAgain)
         test::await(openSubtitleGeneration(
             &screen, &preferences, [&] { ++opened; }, ask));
         EXPECT_EQ(opened, c.opens ? 1 : 0);
-        EXPECT_EQ(preferences.getBool(kSubtitleOnboardingSeenKey).value_or(false), c.remembered);
+        EXPECT_EQ(kSubtitleOnboardingSeenKey.stored(preferences).value_or(false), c.remembered);
         // The next time: asked again only when there was no answer.
         test::await(openSubtitleGeneration(
             &screen, &preferences, [&] { ++opened; }, ask));

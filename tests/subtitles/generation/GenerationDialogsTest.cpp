@@ -115,8 +115,8 @@ TEST(SingleSubtitleDialogTest, OpensWithTheSavedChoicesAndTheNotices)
     const QString video = dir.write("Film.mkv", "v");
     dir.write("Film.en.srt");
     MemoryPreferences prefs;
-    prefs.values.insert(tessalykeys::defaultLanguage, QStringLiteral("de"));
-    prefs.values.insert(tessalykeys::defaultModel, QStringLiteral("large"));
+    prefs.values.insert(tessalykeys::defaultLanguage.name(), QStringLiteral("de"));
+    prefs.values.insert(tessalykeys::defaultModel.name(), QStringLiteral("large"));
     SingleSubtitleDialogLinks links;
     links.preferences = &prefs;
     links.profiles = [] { return QList<ModelProfile>{profile("small"), profile("large")}; };
@@ -155,8 +155,8 @@ TEST(SingleSubtitleDialogTest, WithoutSavedChoicesTheModelForThisComputerIsChose
     test::TempDir dir;
     const QString video = dir.write("Film.mkv", "v");
     MemoryPreferences prefs;
-    prefs.values.insert(tessalykeys::lastUsedModel, QStringLiteral("gone"));
-    prefs.values.insert(tessalykeys::defaultModel, QStringLiteral("whisper-tiny"));
+    prefs.values.insert(tessalykeys::lastUsedModel.name(), QStringLiteral("gone"));
+    prefs.values.insert(tessalykeys::defaultModel.name(), QStringLiteral("whisper-tiny"));
     SingleSubtitleDialogLinks links;
     links.preferences = &prefs;
     links.profiles = [] { return QList<ModelProfile>{profile("whisper-tiny"), profile("whisper-small")}; };

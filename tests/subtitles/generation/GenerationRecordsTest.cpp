@@ -30,23 +30,35 @@ TEST(GenerationSettings, ReadsStoredChoicesAndFallsBackPerKey)
     const Case cases[] = {
         {"empty", {}, TessalyRunMode::parallel, SubtitlePace::standard, 2},
         {"sequential",
-         {{tessalykeys::runMode, QStringLiteral("sequential")}},
+         {{tessalykeys::runMode.name(), QStringLiteral("sequential")}},
          TessalyRunMode::sequential,
          SubtitlePace::standard,
          2},
         {"other case",
-         {{tessalykeys::runMode, QStringLiteral("Sequential")}},
+         {{tessalykeys::runMode.name(), QStringLiteral("Sequential")}},
          TessalyRunMode::parallel,
          SubtitlePace::standard,
          2},
         {"unknown pace",
-         {{tessalykeys::pace, QStringLiteral("fast")}},
+         {{tessalykeys::pace.name(), QStringLiteral("fast")}},
          TessalyRunMode::parallel,
          SubtitlePace::standard,
          2},
-        {"quick", {{tessalykeys::pace, QStringLiteral("quick")}}, TessalyRunMode::parallel, SubtitlePace::quick, 2},
-        {"zero at once", {{tessalykeys::filesAtOnce, qint64(0)}}, TessalyRunMode::parallel, SubtitlePace::standard, 1},
-        {"nine at once", {{tessalykeys::filesAtOnce, qint64(9)}}, TessalyRunMode::parallel, SubtitlePace::standard, 4},
+        {"quick",
+         {{tessalykeys::pace.name(), QStringLiteral("quick")}},
+         TessalyRunMode::parallel,
+         SubtitlePace::quick,
+         2},
+        {"zero at once",
+         {{tessalykeys::filesAtOnce.name(), qint64(0)}},
+         TessalyRunMode::parallel,
+         SubtitlePace::standard,
+         1},
+        {"nine at once",
+         {{tessalykeys::filesAtOnce.name(), qint64(9)}},
+         TessalyRunMode::parallel,
+         SubtitlePace::standard,
+         4},
     };
     for (const Case& c : cases) {
         MemoryPreferences prefs;
@@ -57,7 +69,7 @@ TEST(GenerationSettings, ReadsStoredChoicesAndFallsBackPerKey)
         EXPECT_EQ(s.filesAtOnce, c.filesAtOnce) << c.name;
     }
     MemoryPreferences empty;
-    empty.values.insert(tessalykeys::defaultModel, QString());
+    empty.values.insert(tessalykeys::defaultModel.name(), QString());
     const SubtitleGenSettings s = SubtitleGenSettings::fromPrefs(empty);
     EXPECT_FALSE(s.defaultModelProfileId);
     EXPECT_FALSE(s.lastUsedModelProfileId);
@@ -87,11 +99,11 @@ TEST(GenerationSettings, PacesLanguagesAndWriters)
 
     MemoryPreferences prefs;
     test::await(rememberLastUsedProfile(prefs, QStringLiteral("whisper-small")));
-    EXPECT_EQ(prefs.getString(tessalykeys::lastUsedModel), QStringLiteral("whisper-small"));
+    EXPECT_EQ(tessalykeys::lastUsedModel.stored(prefs), QStringLiteral("whisper-small"));
     test::await(rememberLastUsedProfile(prefs, QString()));
-    EXPECT_FALSE(prefs.contains(tessalykeys::lastUsedModel));
+    EXPECT_FALSE(tessalykeys::lastUsedModel.isSet(prefs));
     test::await(saveFilesAtOnce(prefs, 7));
-    EXPECT_EQ(prefs.getInt(tessalykeys::filesAtOnce), 4);
+    EXPECT_EQ(tessalykeys::filesAtOnce.stored(prefs), 4);
 }
 
 TranscriptSegment segment(qint64 start, qint64 end, QString text, std::optional<double> confidence = std::nullopt)

@@ -470,7 +470,7 @@ TEST_F(GenerationQueueTest, JobRowsAreReusedOnlyWhenTheyFit)
 
 TEST_F(GenerationQueueTest, WorkersFollowTheFilesAtOnceSetting)
 {
-    prefs.values.insert(tessalykeys::filesAtOnce, qint64(3));
+    prefs.values.insert(tessalykeys::filesAtOnce.name(), qint64(3));
     QList<SubtitleGenRequest> five;
     for (int i = 0; i < 5; ++i)
         five << request(media.write(QStringLiteral("v%1.mkv").arg(i), "v"));

@@ -3,6 +3,7 @@
 // pending list in id order, the card texts, the decision notices and the
 // page opening on the queue when items wait.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "subtitles/manager/ui/ReviewQueueTab.h"
@@ -97,7 +98,7 @@ TEST(ReviewQueueTab, ListsPendingItemsAndDecides)
     test::await(database->saveRecord(b, db::InsertMode::Plain));
 
     MemoryPreferences preferences;
-    test::await(preferences.setString(QStringLiteral("vtb_target_server"), QStringLiteral("Kodi")));
+    test::await(TextPreference("vtb_target_server").store(preferences, QStringLiteral("Kodi")));
     QList<std::pair<qint64, QString>> approvals;
     QList<qint64> rejections;
     ReviewQueueLinks links;

@@ -149,7 +149,7 @@ TEST_F(RemovalTest, SingleFileModelGoesWithItsPartialAndTheDefault)
               QStringList{QStringLiteral(R"(ai_model_uninstall||{"profileId":"small","displayName":"Model small"})")});
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(defaults.value(), std::nullopt);
-    EXPECT_FALSE(preferences.contains(DefaultAsrModel::kKey));
+    EXPECT_FALSE(DefaultAsrModel::kKey.isSet(preferences));
 
     // Already gone: still a success, still audited; another default stays.
     test::await(defaults.set(QStringLiteral("base")));
@@ -201,10 +201,10 @@ TEST_F(InstalledModelsTest, ReadinessNeedsToolsAndAModelOrOnlineMode)
     r = test::await(generationReadiness(&installed, &preferences, present, present));
     EXPECT_FALSE(r.canGenerate());
     dir.write(QStringLiteral("ai/models/base/ggml-base.bin"), "m");
-    preferences.values.insert(DefaultAsrModel::kKey, QStringLiteral("base"));
+    preferences.values.insert(DefaultAsrModel::kKey.name(), QStringLiteral("base"));
     r = test::await(generationReadiness(&installed, &preferences, present, missing));
     EXPECT_EQ(r, (GenerationReadiness{false, true, false}));
-    preferences.values.insert(DefaultAsrModel::kKey, QStringLiteral("gone"));
+    preferences.values.insert(DefaultAsrModel::kKey.name(), QStringLiteral("gone"));
     EXPECT_FALSE(test::await(generationReadiness(&installed, &preferences, present, present)).modelInstalled);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitles/screens/ui/ModelDialogs.h"
 
+#include "core/settings/PreferenceKey.h"
 #include "core/theme/ThemeState.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
@@ -42,7 +43,7 @@ TEST(ModelTermsTest, OnlyTheNamedLicenceNeedsAgreement)
     EXPECT_FALSE(needsTermsAcceptance(other));
     EXPECT_TRUE(modelTermsAccepted(prefs, other));
     EXPECT_FALSE(modelTermsAccepted(prefs, gemma()));
-    EXPECT_EQ(modelTermsKey(QStringLiteral("gemma-terms")), QStringLiteral("ai_terms_accepted_gemma-terms"));
+    EXPECT_EQ(modelTermsKey(QStringLiteral("gemma-terms")).name(), QStringLiteral("ai_terms_accepted_gemma-terms"));
     test::await(recordModelTermsAccepted(&prefs, QStringLiteral("gemma-terms")));
     ModelProfile second = gemma();
     second.profileId = QStringLiteral("gemma-2");
@@ -108,7 +109,7 @@ TEST(ModelTermsTest, EnsureStoresOnlyAnAgreement)
 
     answerTermsDialog(true);
     EXPECT_TRUE(test::await(ensureModelTermsAccepted(&screen, &prefs, gemma())));
-    EXPECT_EQ(prefs.getBool(QStringLiteral("ai_terms_accepted_gemma-terms")), true);
+    EXPECT_EQ(BoolPreference("ai_terms_accepted_gemma-terms").stored(prefs), true);
     // Agreed once: no dialog for the next model under the same terms.
     EXPECT_TRUE(test::await(ensureModelTermsAccepted(&screen, &prefs, gemma())));
 

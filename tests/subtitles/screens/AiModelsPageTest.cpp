@@ -118,7 +118,7 @@ TEST_F(AiModelsPageTest, AnInstalledModelCanBecomeTheDefault)
 
     small->button(QStringLiteral("Set default"))->click();
     QTRY_VERIFY(page->row(QStringLiteral("whisper-small"))->inputs().isDefault);
-    EXPECT_EQ(prefs.getString(DefaultAsrModel::kKey), QStringLiteral("whisper-small"));
+    EXPECT_EQ(DefaultAsrModel::kKey.stored(prefs), QStringLiteral("whisper-small"));
     EXPECT_FALSE(page->row(QStringLiteral("whisper-small"))->button(QStringLiteral("Set default")));
     EXPECT_TRUE(page->row(QStringLiteral("whisper-small"))->texts().contains(QStringLiteral("default")));
 }

@@ -132,7 +132,7 @@ TEST_F(TessalyPageTest, TheDefaultModelOffersInstalledModelsAndTheStoredOne)
         EXPECT_EQ(modelLabels(*page), QStringList{"First available"});
         ASSERT_TRUE(page->noModelText());
     }
-    prefs.values.insert(tessalykeys::defaultModel, QStringLiteral("large"));
+    prefs.values.insert(tessalykeys::defaultModel.name(), QStringLiteral("large"));
     installed = {QStringLiteral("small")};
     {
         const auto page = open();
@@ -140,11 +140,11 @@ TEST_F(TessalyPageTest, TheDefaultModelOffersInstalledModelsAndTheStoredOne)
         EXPECT_EQ(page->modelBox()->selectedValue().toString(), QStringLiteral("large"));
         EXPECT_FALSE(page->noModelText());
     }
-    prefs.values.insert(tessalykeys::defaultModel, QStringLiteral("gone"));
+    prefs.values.insert(tessalykeys::defaultModel.name(), QStringLiteral("gone"));
     {
         const auto page = open();
         EXPECT_EQ(page->modelBox()->selectedValue().toString(), QString());
-        EXPECT_EQ(prefs.getString(tessalykeys::defaultModel), QStringLiteral("gone"));
+        EXPECT_EQ(tessalykeys::defaultModel.stored(prefs), QStringLiteral("gone"));
     }
 }
 
@@ -154,11 +154,11 @@ TEST_F(TessalyPageTest, ChoosingWritesAtOnce)
     const auto page = open();
     page->modelBox()->choose(1);
     test::drainPendingWork();
-    EXPECT_EQ(prefs.getString(tessalykeys::defaultModel), QStringLiteral("small"));
+    EXPECT_EQ(tessalykeys::defaultModel.stored(prefs), QStringLiteral("small"));
     EXPECT_EQ(page->settings().defaultModelProfileId, QStringLiteral("small"));
     page->modelBox()->choose(0);
     test::drainPendingWork();
-    EXPECT_FALSE(prefs.contains(tessalykeys::defaultModel));
+    EXPECT_FALSE(tessalykeys::defaultModel.isSet(prefs));
     EXPECT_FALSE(page->settings().defaultModelProfileId);
 }
 

@@ -194,10 +194,10 @@ TEST(AudioSync, SmallRules)
     EXPECT_TRUE(subtitleSyncEmptyReason(5, 10).startsWith("Couldn't tell whether this is in sync."));
     EXPECT_TRUE(subtitleSyncEmptyReason(0, 10).startsWith("No speech was detected"));
     EXPECT_EQ(subtitleSyncEmptyReason(3, 0), "The subtitle file has no cues to check.");
-    const QString key = audioSyncCacheKey("/v/a.mkv", "/v/a.srt");
-    EXPECT_EQ(key, audioSyncCacheKey("/v/a.mkv", "/v/a.srt"));
-    EXPECT_NE(key, audioSyncCacheKey("/v/a.mkv", "/v/b.srt"));
-    EXPECT_NE(key, audioSyncCacheKey("/v/b.mkv", "/v/a.srt"));
+    const QString key = audioSyncCacheKey("/v/a.mkv", "/v/a.srt").name();
+    EXPECT_EQ(key, audioSyncCacheKey("/v/a.mkv", "/v/a.srt").name());
+    EXPECT_NE(key, audioSyncCacheKey("/v/a.mkv", "/v/b.srt").name());
+    EXPECT_NE(key, audioSyncCacheKey("/v/b.mkv", "/v/a.srt").name());
     EXPECT_TRUE(key.startsWith("subtitle_audio_sync_cache_v1__"));
     EXPECT_EQ(key.size(), 30 + 40);
 }

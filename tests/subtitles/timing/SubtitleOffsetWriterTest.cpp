@@ -3,6 +3,7 @@
 // leaves a numbered backup and a Track Record entry that undoes it.
 
 #include "core/guard/PathAccessGuard.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "naming/track_record/SubtitleUndo.h"
 #include "subtitles/timing/AudioSync.h"
@@ -81,12 +82,12 @@ TEST_F(OffsetWriterTest, RefusalsTouchNothing)
 TEST_F(OffsetWriterTest, AnAppliedOffsetLeavesABackupAnEntryAndAnAudit)
 {
     const QString srt = subtitle();
-    const QString cacheKey = audioSyncCacheKey(dir.filePath(QStringLiteral("Film.mkv")), srt);
-    prefs.values.insert(cacheKey, QStringLiteral("{}"));
+    const PreferenceKeyAt<QString> cacheKey = audioSyncCacheKey(dir.filePath(QStringLiteral("Film.mkv")), srt);
+    prefs.values.insert(cacheKey.name(), QStringLiteral("{}"));
     EXPECT_EQ(apply(srt, -0.5), SubtitleOffsetOutcome::applied);
     EXPECT_TRUE(bytesOf(srt).contains("00:00:09,500 --> 00:00:11,500"));
     EXPECT_EQ(bytesOf(srt + QStringLiteral(".bak")), kSrt);
-    EXPECT_FALSE(prefs.contains(cacheKey));
+    EXPECT_FALSE(cacheKey.isSet(prefs));
 
     const QList<db::TrackRecordEntry> rows = entries();
     ASSERT_EQ(rows.size(), 1);

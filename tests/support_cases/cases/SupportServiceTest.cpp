@@ -168,14 +168,14 @@ TEST_F(SupportFixture, AFailedCheckLeavesTheCacheAndOfflineSendsNothing)
     server.enqueue("GET", kStatusPath, answer(200, R"({"ok":true})"));
     online = true;
     EXPECT_TRUE(await(service->checkStatus()).ok);
-    EXPECT_EQ(prefs->getString(SupportService::kCasesKey), QStringLiteral("[]"));
+    EXPECT_EQ(SupportService::kCasesKey.stored(*prefs), QStringLiteral("[]"));
 }
 
 TEST_F(SupportFixture, DamagedStoresReadAsEmpty)
 {
-    prefs->setLater(SupportService::kCasesKey, QStringLiteral("not json"));
+    SupportService::kCasesKey.storeLater(*prefs, QStringLiteral("not json"));
     EXPECT_TRUE(service->readCachedCases().isEmpty());
-    prefs->setLater(SupportService::kSeenKey, QStringLiteral(R"({"A":"123","B":5})"));
+    SupportService::kSeenKey.storeLater(*prefs, QStringLiteral(R"({"A":"123","B":5})"));
     const auto markers = service->readSeenMarkers();
     EXPECT_EQ(markers.value(QStringLiteral("A"), -1), 0);
     EXPECT_EQ(markers.value(QStringLiteral("B")), 5);

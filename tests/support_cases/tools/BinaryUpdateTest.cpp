@@ -235,7 +235,7 @@ TEST(BinaryUpdateRules, BlockedVersionsAndPendingUpdates)
     };
     for (const auto& [offered, value, expected] : blocked)
         EXPECT_EQ(isBlockedVersion(QString::fromUtf8(offered), value), expected) << offered;
-    EXPECT_EQ(blockedVersionKey(kFfmpegToolKey), QStringLiteral("pel_binary_blocked_ffmpeg"));
+    EXPECT_EQ(blockedVersionKey(kFfmpegToolKey).name(), QStringLiteral("pel_binary_blocked_ffmpeg"));
 
     const std::optional<BinariesManifest> manifest = BinariesManifest::fromJson(manifestText(
         QStringLiteral(
@@ -451,7 +451,7 @@ TEST_F(BinaryUpdateHost, TheLaunchCheckInstallsOrOffersByTheAutomaticSetting)
 {
     publish(QStringLiteral("7.5"), zipOf({{QStringLiteral("ffmpeg"), QByteArray("ffmpeg 7.5")}}));
     {
-        test::await(prefs.setBool(kAutoUpdateKey, false));
+        test::await(kAutoUpdateKey.store(prefs, false));
         BinaryUpdate updater(options());
         QSignalSpy notices(&updater, &BinaryUpdate::noticeChanged);
         test::await(updater.runAtLaunch());
@@ -461,14 +461,14 @@ TEST_F(BinaryUpdateHost, TheLaunchCheckInstallsOrOffersByTheAutomaticSetting)
         EXPECT_EQ(fileBytes(ffmpegFolder + QStringLiteral("/ffmpeg")), QByteArray("bundled ffmpeg"));
     }
     {
-        test::await(prefs.setString(blockedVersionKey(kFfmpegToolKey), QStringLiteral("7.5")));
+        test::await(blockedVersionKey(kFfmpegToolKey).store(prefs, QStringLiteral("7.5")));
         BinaryUpdate updater(options());
         test::await(updater.runAtLaunch());
         EXPECT_TRUE(updater.notice().isEmpty());  // the blocked version is not offered
-        test::await(prefs.remove(blockedVersionKey(kFfmpegToolKey)));
+        test::await(blockedVersionKey(kFfmpegToolKey).remove(prefs));
     }
     {
-        test::await(prefs.setBool(kAutoUpdateKey, true));
+        test::await(kAutoUpdateKey.store(prefs, true));
         BinaryUpdate updater(options());
         test::await(updater.runAtLaunch());
         EXPECT_EQ(updater.notice(), (ToolUpdateNotice{{kFfmpegToolKey}, {}}));

@@ -137,7 +137,7 @@ TEST_F(ToolSwitch, GoesBackToTheBuildsVersionAndForwardAgain)
     EXPECT_EQ(contentOf(tool + QStringLiteral("/ffmpeg")), QByteArray("bundled ffmpeg"));
     EXPECT_EQ(contentOf(tool + QStringLiteral("/ffprobe")), QByteArray("ffprobe 7.1"));  // the kept version lacks it
     EXPECT_EQ(BinaryUpdate::readInstalledRecord(tool).value(kFfmpegToolKey), QStringLiteral("bundled"));
-    EXPECT_EQ(prefs.getString(blockedVersionKey(kFfmpegToolKey)), QStringLiteral("7.1"));
+    EXPECT_EQ(blockedVersionKey(kFfmpegToolKey).stored(prefs), QStringLiteral("7.1"));
     EXPECT_EQ(
         QDir(tool + QStringLiteral("/.previous")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList{QStringLiteral("7.1")});
@@ -153,7 +153,7 @@ TEST_F(ToolSwitch, GoesBackToTheBuildsVersionAndForwardAgain)
     EXPECT_TRUE(forward.forward);
     EXPECT_EQ(forward.to, QStringLiteral("7.1"));
     EXPECT_EQ(contentOf(tool + QStringLiteral("/ffmpeg")), QByteArray("ffmpeg 7.1"));
-    EXPECT_FALSE(prefs.contains(blockedVersionKey(kFfmpegToolKey)));
+    EXPECT_FALSE(blockedVersionKey(kFfmpegToolKey).isSet(prefs));
     EXPECT_EQ(BinaryUpdate::readInstalledRecord(tool).value(kFfmpegToolKey), QStringLiteral("7.1"));
     EXPECT_EQ(contentOf(tool + QStringLiteral("/.previous/bundled/ffmpeg")), QByteArray("bundled ffmpeg"));
 }

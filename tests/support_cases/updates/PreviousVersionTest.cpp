@@ -2,6 +2,7 @@
 #include "support/updates/PreviousVersion.h"
 
 #include "core/diag/UpdateServiceLinux.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
@@ -218,8 +219,8 @@ TEST_F(PreviousVersionSite, FindsTheOlderReleaseOnTheChosenChannelWithItsSchemaV
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::await(prefs->setString(QStringLiteral("update_channel"), c.channel));
-        test::await(prefs->setString(QStringLiteral("pel_schema_history"), c.history));
+        test::await(TextPreference("update_channel").store(*prefs, c.channel));
+        test::await(TextPreference("pel_schema_history").store(*prefs, c.history));
         serveFeed(c.feedPath, QStringLiteral("c2ln"));
         const std::optional<DowngradeOffer> offer = test::await(fetchDowngradeOffer(*prefs, source()));
         ASSERT_TRUE(offer);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "tests/support/TestSupport.h"
 #include "views/dashboard/DashboardFigures.h"
@@ -28,7 +29,7 @@ QList<DashboardPage> load(MemoryPreferences& prefs)
 
 QList<DashboardPage> stored(MemoryPreferences& prefs)
 {
-    return *DashboardPagesService::decodePages(*prefs.getString("dashboard_pages_v2"));
+    return *DashboardPagesService::decodePages(*TextPreference("dashboard_pages_v2").stored(prefs));
 }
 
 const QStringList kBuiltInIds{"overview", "quality", "activity", "explorer", "servers"};
@@ -59,8 +60,8 @@ TEST(DashboardPages, FirstStartAndUnusableStoresGiveTheBuiltInPages)
         EXPECT_EQ(pages[0].sectionIds(),
                   (QStringList{"next_actions", "maintenance", "library_stats", "library_health", "audio_issues"}));
         EXPECT_EQ(stored(prefs), pages);
-        EXPECT_FALSE(prefs.getString("dashboard_pages_v2")->contains(QStringLiteral("\": ")));
-        EXPECT_FALSE(prefs.getString("dashboard_pages_v2")->contains(QStringLiteral(", ")));
+        EXPECT_FALSE(TextPreference("dashboard_pages_v2").stored(prefs)->contains(QStringLiteral("\": ")));
+        EXPECT_FALSE(TextPreference("dashboard_pages_v2").stored(prefs)->contains(QStringLiteral(", ")));
     }
 }
 
@@ -79,7 +80,7 @@ TEST(DashboardPages, FirstFormPagesAreMigratedAndCompleted)
     EXPECT_FALSE(pages[0].builtIn);
     EXPECT_TRUE(pages[1].cards.isEmpty());
     EXPECT_EQ(stored(prefs), pages);
-    EXPECT_TRUE(prefs.contains("dashboard_pages_v1"));
+    EXPECT_TRUE(TextPreference("dashboard_pages_v1").isSet(prefs));
 }
 
 TEST(DashboardPages, RepairsAndOneTimeChanges)
@@ -117,8 +118,8 @@ TEST(DashboardPages, RepairsAndOneTimeChanges)
         EXPECT_EQ(loaded[1].sectionIds(), QStringList{"metadata_servers"});
         EXPECT_EQ(loaded[2].sectionIds(), QStringList{"library_growth"});
         EXPECT_EQ(stored(prefs), loaded);
-        EXPECT_EQ(prefs.getBool("dashboard_card_added_maintenance_v1"), true);
-        EXPECT_EQ(prefs.getBool("dashboard_server_relocated_v1"), true);
+        EXPECT_EQ(BoolPreference("dashboard_card_added_maintenance_v1").stored(prefs), true);
+        EXPECT_EQ(BoolPreference("dashboard_server_relocated_v1").stored(prefs), true);
     }
 
     // Once the flags are set, a removed Maintenance card and a moved server card stay as the user left them.
@@ -140,7 +141,7 @@ TEST(DashboardPages, ResetRemovesTheFourKeysOnly)
     prefs.values.insert("dashboard_card_added_maintenance_v1", true);
     DashboardPagesService service(prefs);
     syncWait(service.saveActivePageId("activity"));
-    EXPECT_EQ(prefs.getString("dashboard_active_page_id"), "activity");
+    EXPECT_EQ(TextPreference("dashboard_active_page_id").stored(prefs), "activity");
     syncWait(service.resetToDefaults());
     EXPECT_EQ(prefs.keys(), QStringList{"dashboard_card_added_maintenance_v1"});
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -97,7 +98,7 @@ TEST(Snapshots, DailyCaptureStampsAndWaitsADay)
     EXPECT_EQ(rows[0].tvFileCount, 1);
     EXPECT_EQ(rows[0].tvTotalSizeBytes, 700);
     EXPECT_EQ(rows[0].movieFileCount, 0);
-    EXPECT_EQ(prefs.getInt("vtb_last_snapshot_ms"), kHistoryNow.toMSecsSinceEpoch());
+    EXPECT_EQ(IntPreference("vtb_last_snapshot_ms").stored(prefs), kHistoryNow.toMSecsSinceEpoch());
 
     now = kHistoryNow.addSecs(23 * 3600);
     syncWait(history.maybeTakeDaily());
@@ -188,7 +189,7 @@ TEST(FileDateBackfill, FillsEmptyDatesFromFilesOncePerDay)
                     "SELECT COUNT(*) FROM library_episodes WHERE file_path LIKE '%gone.mkv' AND "
                     "file_created_at IS NULL"),
               1);
-    EXPECT_EQ(prefs.getInt("vtb_last_date_backfill_ms"), kHistoryNow.toMSecsSinceEpoch());
+    EXPECT_EQ(IntPreference("vtb_last_date_backfill_ms").stored(prefs), kHistoryNow.toMSecsSinceEpoch());
 
     // Within a day nothing runs; a forced run does, and finds nothing left to date.
     LibraryEpisode b = dbtest::libraryEpisode(present + ".copy");
@@ -199,5 +200,5 @@ TEST(FileDateBackfill, FillsEmptyDatesFromFilesOncePerDay)
     EXPECT_EQ(syncWait(history.backfillFileDates(true)), 1);
     EXPECT_EQ(syncWait(history.backfillFileDates(true)), 0);
     EXPECT_EQ(refreshes, 2);
-    EXPECT_EQ(prefs.getInt("vtb_last_date_backfill_ms"), kHistoryNow.toMSecsSinceEpoch());
+    EXPECT_EQ(IntPreference("vtb_last_date_backfill_ms").stored(prefs), kHistoryNow.toMSecsSinceEpoch());
 }

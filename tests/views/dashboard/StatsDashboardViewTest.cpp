@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/views/dashboard/DashboardFixture.h"
 
+#include "core/settings/PreferenceKey.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/work/PoolRun.h"
@@ -150,7 +151,7 @@ TEST(StatsDashboardView, OpensOnOverviewWithTheLibrarysFigures)
     ASSERT_TRUE(activity);
     activity->click();
     EXPECT_EQ(view.activePageId(), "activity");
-    EXPECT_EQ(fx.prefs.getString("dashboard_active_page_id"), "activity");
+    EXPECT_EQ(TextPreference("dashboard_active_page_id").stored(fx.prefs), "activity");
     EXPECT_TRUE(texts(view).contains("Library growth"));
 
     // The next opening starts on Overview again.
@@ -366,8 +367,8 @@ TEST(StatsDashboardView, AComplianceCheckStampsItsRunAndLocksItsButtonsUntilTheL
     clock = clock.addSecs(5);
     syncWait(view.runComplianceCheck());
     EXPECT_EQ(checks, 1);
-    EXPECT_EQ(fx.prefs.getInt("vtb_last_compliance_scan_ms"), clock.toMSecsSinceEpoch());
-    EXPECT_EQ(fx.prefs.getInt("vtb_last_compliance_scan_file_count"), 52);
+    EXPECT_EQ(IntPreference("vtb_last_compliance_scan_ms").stored(fx.prefs), clock.toMSecsSinceEpoch());
+    EXPECT_EQ(IntPreference("vtb_last_compliance_scan_file_count").stored(fx.prefs), 52);
     EXPECT_FALSE(view.canRunComplianceCheck());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the cards before the check
     auto* locked = view.findChild<QPushButton*>("scan-run-button");
@@ -418,7 +419,7 @@ TEST(StatsDashboardView, AFoldedSectionStaysFoldedWhenTheDashboardOpensAgain)
         EXPECT_FALSE(texts(view).contains("Deviations — current name vs expected"));
         EXPECT_TRUE(texts(view).contains("Naming compliance"));
     }
-    EXPECT_EQ(fx.prefs.getStringList("dashboard_collapsed_sections"), QStringList{"compliance_detail"});
+    EXPECT_EQ(TextListPreference("dashboard_collapsed_sections").stored(fx.prefs), QStringList{"compliance_detail"});
     StatsDashboardView again(links);
     ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded(); }, kLoadWaitMs));
     again.selectPage("page_1");
@@ -426,7 +427,7 @@ TEST(StatsDashboardView, AFoldedSectionStaysFoldedWhenTheDashboardOpensAgain)
     EXPECT_FALSE(texts(again).contains("Deviations — current name vs expected"));
     again.toggleSection("compliance_detail");
     EXPECT_TRUE(waitForText(again, "Deviations — current name vs expected"));
-    EXPECT_EQ(fx.prefs.getStringList("dashboard_collapsed_sections"), QStringList{});
+    EXPECT_EQ(TextListPreference("dashboard_collapsed_sections").stored(fx.prefs), QStringList{});
 }
 
 TEST(StatsDashboardView, TheMissingFilesStripRunsTheSmartPurgeAndTellsWhatItFound)
@@ -588,7 +589,7 @@ TEST(StatsDashboardView, AnIntegrityScanRedrawsItsProgressAtMostFourTimesASecond
     EXPECT_LE(redrawsDuringScan, 4);
     EXPECT_GE(redrawsDuringScan, 2);
     EXPECT_FALSE(view.state().integrityRunning);
-    EXPECT_EQ(fx.prefs.getInt("vtb_last_integrity_scan_ms"), clock.toMSecsSinceEpoch());
+    EXPECT_EQ(IntPreference("vtb_last_integrity_scan_ms").stored(fx.prefs), clock.toMSecsSinceEpoch());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notices(view).isEmpty(); }, kLoadWaitMs));
     EXPECT_EQ(notices(view).last()->title(), "Integrity scan complete — 0 issues found");
     EXPECT_EQ(notices(view).last()->severity(), NoticeSeverity::Success);

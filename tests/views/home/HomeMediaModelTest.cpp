@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "views/home/ConvertPhotosChoices.h"
 #include "views/home/HomeMediaModel.h"
 #include "views/home/HomeMediaViewSettings.h"
@@ -251,16 +252,16 @@ TEST(HomeMediaViewSettingsTest, DefaultsPerKindAndStoredForms)
         EXPECT_EQ(changed.count(), 4);
         test::drainPendingWork();
     }
-    EXPECT_EQ(prefs.getString(QStringLiteral("home_media_group_modes")), QStringLiteral("{\"Image\":\"none\"}"));
-    EXPECT_EQ(prefs.getString(QStringLiteral("home_media_folded")), QStringLiteral("{\"Image/year\":[\"y2021\"]}"));
-    prefs.setLater(QStringLiteral("home_media_group_modes"), QStringLiteral("{\"Image\":\"weekly\"}"));
-    prefs.setLater(QStringLiteral("home_media_folded"), QStringLiteral("{\"Music/album\":[1,\"album:x\"]}"));
+    EXPECT_EQ(TextPreference("home_media_group_modes").stored(prefs), QStringLiteral("{\"Image\":\"none\"}"));
+    EXPECT_EQ(TextPreference("home_media_folded").stored(prefs), QStringLiteral("{\"Image/year\":[\"y2021\"]}"));
+    TextPreference("home_media_group_modes").storeLater(prefs, QStringLiteral("{\"Image\":\"weekly\"}"));
+    TextPreference("home_media_folded").storeLater(prefs, QStringLiteral("{\"Music/album\":[1,\"album:x\"]}"));
     HomeMediaViewSettings again(&prefs);
     EXPECT_EQ(again.grouping(QStringLiteral("Image")), HomeMediaGroup::none);
     EXPECT_EQ(again.folded(QStringLiteral("Music"), HomeMediaGroup::album), (QSet<QString>{"album:x"}));
     again.setFolded(QStringLiteral("Music"), HomeMediaGroup::album, {});
     test::drainPendingWork();
-    EXPECT_EQ(prefs.getString(QStringLiteral("home_media_folded")), QStringLiteral("{}"));
+    EXPECT_EQ(TextPreference("home_media_folded").stored(prefs), QStringLiteral("{}"));
 }
 
 TEST(ConvertChoices, PresetsCarryIntoCustomAndDestinationsFollowTheFormat)

@@ -56,8 +56,8 @@ struct SeriesWorld : StoreFixture {
     QStringList exclusions()
     {
         QStringList out;
-        for (const ScanExclusionEntry& e : decodeScanExclusionEntries(
-                 preferences.getString(QString::fromLatin1(kScanExclusionEntriesKey)).value_or(QString())))
+        for (const ScanExclusionEntry& e :
+             decodeScanExclusionEntries(kScanExclusionEntriesKey.stored(preferences).value_or(QString())))
             out << (e.kind == ScanExclusionKind::folder ? QStringLiteral("folder:") : QStringLiteral("file:")) +
                        e.value;
         return out;

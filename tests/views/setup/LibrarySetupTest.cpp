@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/setup/LibrarySetup.h"
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "servers/health/ServerConnectionService.h"
@@ -235,8 +236,8 @@ TEST(LibrarySetupFinish, FoldersThenServerThenSettings)
     EXPECT_EQ(setupRefusedTitle(1), QStringLiteral("One folder was not added"));
     ASSERT_EQ(rec.servers.size(), 1);
     EXPECT_EQ(rec.servers[0].name, QStringLiteral("PLEX Server"));
-    EXPECT_EQ(prefs.getString(QStringLiteral("vtb_backup_folder")), QString());
-    EXPECT_EQ(prefs.getString(QStringLiteral("vtb_subtitle_language")), QStringLiteral("en"));
+    EXPECT_EQ(TextPreference("vtb_backup_folder").stored(prefs), QString());
+    EXPECT_EQ(TextPreference("vtb_subtitle_language").stored(prefs), QStringLiteral("en"));
     EXPECT_EQ(rec.schedules, (QList<std::optional<int>>{std::nullopt}));
 
     // A server that cannot be saved stops Finish before the settings.
@@ -244,7 +245,7 @@ TEST(LibrarySetupFinish, FoldersThenServerThenSettings)
     MemoryPreferences untouched;
     EXPECT_THROW(test::await(finishLibrarySetup(s, finishLinks(failed, untouched, {}, true))), PelError);
     EXPECT_EQ(failed.added.size(), 3);
-    EXPECT_FALSE(untouched.contains(QStringLiteral("vtb_target_server")));
+    EXPECT_FALSE(untouched.values.contains(QStringLiteral("vtb_target_server")));
     EXPECT_TRUE(failed.schedules.isEmpty());
 }
 
@@ -284,9 +285,9 @@ TEST(LibrarySetupScreen, FoldersAreAddedOnceAndFinishStoresTheSteps)
     test::await(screen.finish());
     EXPECT_FALSE(screen.isBusy());
     EXPECT_EQ(screen.state().step, 3);
-    EXPECT_EQ(prefs.getString(QStringLiteral("vtb_backup_folder")), QStringLiteral("/data/backup"));
-    EXPECT_EQ(prefs.getBool(QStringLiteral("backup_schedule_enabled")), true);
-    EXPECT_EQ(prefs.getInt(QStringLiteral("backup_schedule_interval_hours")), 168);
+    EXPECT_EQ(TextPreference("vtb_backup_folder").stored(prefs), QStringLiteral("/data/backup"));
+    EXPECT_EQ(BoolPreference("backup_schedule_enabled").stored(prefs), true);
+    EXPECT_EQ(IntPreference("backup_schedule_interval_hours").stored(prefs), 168);
 }
 
 TEST(LibrarySetupScreen, DiscoveryFillsTheListAndAChosenServerTheForm)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "core/ui/KitControls.h"
 #include "core/work/PoolRun.h"
 #include "core/ui/NoticeBar.h"
@@ -314,8 +315,8 @@ TEST(TrackRecordScreen, AutoClearSavesItsSettingsAndClearNowRemovesOldEntries)
         return ContentDialog::Result::Primary;
     };
     test::await(s.screen->openAutoClear());
-    EXPECT_EQ(s.f.preferences.getInt("track_record_auto_clear_days"), 90);
-    EXPECT_EQ(s.f.preferences.getBool("track_record_auto_clear_enabled"), false);
+    EXPECT_EQ(IntPreference("track_record_auto_clear_days").stored(s.f.preferences), 90);
+    EXPECT_EQ(BoolPreference("track_record_auto_clear_enabled").stored(s.f.preferences), false);
     EXPECT_EQ(s.store->entries().size(), 2);
 
     // Clear now with 30 days: the PIN first, then the old entry goes and clearing stays on.
@@ -332,8 +333,8 @@ TEST(TrackRecordScreen, AutoClearSavesItsSettingsAndClearNowRemovesOldEntries)
     EXPECT_EQ(s.pinAsks, QStringList{"clear Track Record entries"});
     EXPECT_EQ(s.audits, QStringList{"auto:1"});
     EXPECT_EQ(s.store->entries().size(), 1);
-    EXPECT_EQ(s.f.preferences.getBool("track_record_auto_clear_enabled"), true);
-    EXPECT_EQ(s.f.preferences.getInt("track_record_auto_clear_days"), 30);
+    EXPECT_EQ(BoolPreference("track_record_auto_clear_enabled").stored(s.f.preferences), true);
+    EXPECT_EQ(IntPreference("track_record_auto_clear_days").stored(s.f.preferences), 30);
     EXPECT_TRUE(s.noticeTitles().contains("Auto-clear run"));
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/PreferenceKey.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 #include "views/settings/ui/LibraryRootAdding.h"
 #include "views/settings/ui/VestibraLook.h"
@@ -502,14 +503,14 @@ TEST_F(ScreenFixture, FormChecksBeforeAnythingIsStored)
     screen->setBackupFrequency(168);
     syncWait(screen->saveBackupSettings());
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Choose a backup folder first")));
-    EXPECT_FALSE(prefs.contains(QStringLiteral("vtb_backup_folder")));
+    EXPECT_FALSE(TextPreference("vtb_backup_folder").isSet(prefs));
 
-    syncWait(prefs.set(QStringLiteral("backup_schedule_interval_hours"), qint64(48)));
+    syncWait(IntPreference("backup_schedule_interval_hours").store(prefs, qint64(48)));
     screen->setBackupFrequency(std::nullopt);
     syncWait(screen->saveBackupSettings());
-    EXPECT_EQ(prefs.getString(QStringLiteral("vtb_backup_folder")), QString());
-    EXPECT_EQ(prefs.getBool(QStringLiteral("backup_schedule_enabled")), false);
-    EXPECT_EQ(prefs.getInt(QStringLiteral("backup_schedule_interval_hours")), 48);
+    EXPECT_EQ(TextPreference("vtb_backup_folder").stored(prefs), QString());
+    EXPECT_EQ(BoolPreference("backup_schedule_enabled").stored(prefs), false);
+    EXPECT_EQ(IntPreference("backup_schedule_interval_hours").stored(prefs), 48);
     EXPECT_EQ(backupScheduleLabel(168), QStringLiteral("Weekly (7 days)"));
     EXPECT_EQ(backupScheduleLabel(12), QStringLiteral("Every 12 hours"));
 }
@@ -637,12 +638,12 @@ TEST_F(ScreenFixture, SavingTheOfferedBackupFolderMakesIt)
     screen->setBackupFrequency(168);
     syncWait(screen->saveBackupSettings());
     EXPECT_TRUE(QFileInfo(offered).isDir());
-    EXPECT_EQ(prefs.getString(QStringLiteral("vtb_backup_folder")), offered);
+    EXPECT_EQ(TextPreference("vtb_backup_folder").stored(prefs), offered);
 
     const QString own = data.filePath(QStringLiteral("drive/backups"));
     screen->backupFolderBox()->setText(own);
     syncWait(screen->saveBackupSettings());
-    EXPECT_EQ(prefs.getString(QStringLiteral("vtb_backup_folder")), own);
+    EXPECT_EQ(TextPreference("vtb_backup_folder").stored(prefs), own);
     EXPECT_FALSE(QFileInfo::exists(data.filePath(QStringLiteral("drive")))) << "the user's folder is left as it is";
 }
 
@@ -920,7 +921,7 @@ TEST_F(ScreenFixture, ScanExclusionsAreAddedOnceAndRemovedThroughTheDialog)
     // Midday UTC, so the shown date is the same in every time zone.
     const ScanExclusionEntry dated{QStringLiteral("sample"), ScanExclusionKind::pattern, ScanExclusionSource::typed,
                                    1699964000000};
-    prefs.values.insert(QString::fromLatin1(kScanExclusionEntriesKey), encodeScanExclusionEntries({undated, dated}));
+    prefs.values.insert(kScanExclusionEntriesKey.name(), encodeScanExclusionEntries({undated, dated}));
     VestibraScreen* screen = page();
     ASSERT_TRUE(screen->isLoaded());
     EXPECT_EQ(screen->exclusions(), (QList<ScanExclusionEntry>{dated, undated}));
@@ -968,9 +969,8 @@ TEST_F(ScreenFixture, ScanExclusionsAreAddedOnceAndRemovedThroughTheDialog)
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Exclusion removed")));
     EXPECT_EQ(screen->exclusions(), (QList<ScanExclusionEntry>{dated, undated}));
     EXPECT_EQ(screen->exclusionRow(typed), nullptr);
-    EXPECT_EQ(
-        decodeScanExclusionEntries(prefs.getString(QString::fromLatin1(kScanExclusionEntriesKey)).value_or(QString())),
-        (QList<ScanExclusionEntry>{undated, dated}));
+    EXPECT_EQ(decodeScanExclusionEntries(kScanExclusionEntriesKey.stored(prefs).value_or(QString())),
+              (QList<ScanExclusionEntry>{undated, dated}));
 }
 
 // The page starts the browser's upkeep once, after its first frame; the
