@@ -11,6 +11,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryReads.h"
 #include "servers/clients/CertificatePins.h"
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/ServerConnectionService.h"
@@ -77,6 +78,18 @@ QWidget* formRow(const QString& label, QWidget* control, QWidget* parent, QLabel
     line->addLayout(column, 1);
     return row;
 }
+// A failed read counts as none: the hint then still says how to get there.
+QCoro::Task<bool> anyLibraryRoot(db::AppDatabase& database)
+{
+    try {
+        const QStringList roots = co_await db::libraryRootPaths(database);
+        co_return !roots.isEmpty();
+    } catch (...) {
+        logLine(QStringLiteral("ServerIntegrationsPage"), errorText(std::current_exception()));
+    }
+    co_return false;
+}
+
 }  // namespace
 
 ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QWidget* parent)
@@ -400,8 +413,12 @@ QCoro::Task<> ServerIntegrationsPage::saveNewServerConnection()
     std::optional<std::pair<QString, NoticeSeverity>> outcome;
     try {
         co_await m_links.servers->addServerIntegration(form);
-        outcome = {QStringLiteral("Server saved. To see its content in the dashboard, add a library root in Settings → "
-                                  "Library and scan the same media folder."),
+        bool rootExists = false;
+        if (*alive)
+            rootExists = co_await anyLibraryRoot(m_links.servers->database());
+        outcome = {rootExists ? QStringLiteral("Server saved.")
+                              : QStringLiteral("Server saved. To see its content in the dashboard, add a library root "
+                                               "in Settings → Library and scan the same media folder."),
                    NoticeSeverity::Success};
         if (*alive) {
             m_name->clear();

@@ -76,7 +76,10 @@ TEST_F(IntegrationsFixture, AddFlowNamesChecksAndRefuses)
     EXPECT_EQ(store.entries().value(*rows[0].tokenKey), "jf");
     EXPECT_TRUE(page.urlField()->text().isEmpty());
     EXPECT_EQ(page.typeBox()->currentText(), "Jellyfin") << "the type stays after a save";
-    EXPECT_TRUE(barTitles().last().startsWith("Server saved."));
+    EXPECT_EQ(barTitles().last(),
+              "Server saved. To see its content in the dashboard, add a library root in Settings → Library and "
+              "scan the same media folder.")
+        << "no library root yet";
 
     page.urlField()->setText(jelly.baseUrl() + "/web");
     page.tokenField()->setText("jf");
@@ -95,6 +98,22 @@ TEST_F(IntegrationsFixture, AddFlowNamesChecksAndRefuses)
     test::await(page.removeMediaServerConnection(rows[0]));
     EXPECT_EQ(removed, QList<qint64>{rows[0].id});
     EXPECT_EQ(barTitles().last(), "Server removed");
+}
+
+// With a library root already there, the notice does not ask for one.
+TEST_F(IntegrationsFixture, SavedWithALibraryRootAsksForNone)
+{
+    db::LibraryRoot root;
+    root.path = QStringLiteral("/media/films");
+    root.type = QStringLiteral("Movies");
+    test::await(db->upsertLibraryRoot(root));
+    jelly.token = "jf";
+    ServerIntegrationsPage page(links(), &host);
+    page.typeBox()->choose(1);
+    page.urlField()->setText(jelly.baseUrl());
+    page.tokenField()->setText("jf");
+    test::await(page.saveNewServerConnection());
+    EXPECT_EQ(barTitles(), QStringList{"Server saved."});
 }
 
 TEST_F(IntegrationsFixture, CertificateWarningsTrustAndKeepBlocking)
