@@ -63,7 +63,10 @@ QLabel* pageText(const QString& text, double points, TextTone tone, QWidget* par
     return label;
 }
 
-QWidget* formRow(const QString& label, QWidget* control, QWidget* parent, QLabel* below = nullptr)
+// A control of a fixed width is aligned: unaligned, it capped the column's
+// width and the row spread its spare room around the label and the control.
+QWidget* formRow(const QString& label, QWidget* control, QWidget* parent, QLabel* below = nullptr,
+                 Qt::Alignment controlAlignment = {})
 {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
@@ -72,7 +75,7 @@ QWidget* formRow(const QString& label, QWidget* control, QWidget* parent, QLabel
     title->setFixedWidth(140);
     line->addWidget(title, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->addWidget(control);
+    column->addWidget(control, 0, controlAlignment);
     if (below)
         column->addWidget(below);
     line->addLayout(column, 1);
@@ -117,7 +120,7 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
         {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
          {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
         m_type, [this](QVariant v) { setFormType(v.toString()); }, PelComboWidth::standard, {}, add);
-    add->addWidget(formRow(QStringLiteral("Type"), m_typeBox, add));
+    add->addWidget(formRow(QStringLiteral("Type"), m_typeBox, add, nullptr, Qt::AlignLeft));
     m_name = new TextBox(QString(), add);
     add->addWidget(formRow(QStringLiteral("Name"), m_name, add));
     m_url = new TextBox(QString(), add);

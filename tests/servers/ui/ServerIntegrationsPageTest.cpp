@@ -11,6 +11,7 @@
 #include "tests/support/FakeMediaServers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
@@ -114,6 +115,29 @@ TEST_F(IntegrationsFixture, SavedWithALibraryRootAsksForNone)
     page.tokenField()->setText("jf");
     test::await(page.saveNewServerConnection());
     EXPECT_EQ(barTitles(), QStringList{"Server saved."});
+}
+
+// The type's fixed-width box lines up, with its label, with the other rows.
+TEST_F(IntegrationsFixture, TheTypeRowLinesUpWithTheOtherRows)
+{
+    auto* page = new ServerIntegrationsPage(links(), &host);
+    host.resize(1280, 720);
+    page->resize(1280, 720);
+    host.show();
+    QApplication::processEvents();
+    auto label = [page](const QString& text) -> QLabel* {
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->text() == text)
+                return l;
+        return nullptr;
+    };
+    QLabel* type = label(QStringLiteral("Type"));
+    QLabel* name = label(QStringLiteral("Name"));
+    ASSERT_TRUE(type && name);
+    const auto leftOf = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)).x(); };
+    EXPECT_EQ(leftOf(type), leftOf(name));
+    EXPECT_EQ(leftOf(page->typeBox()), leftOf(page->nameField()));
+    EXPECT_GT(page->nameField()->width(), page->typeBox()->width()) << "the text fields still take the row";
 }
 
 TEST_F(IntegrationsFixture, CertificateWarningsTrustAndKeepBlocking)
