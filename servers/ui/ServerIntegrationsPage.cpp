@@ -214,7 +214,7 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
          {168, QStringLiteral("Weekly"), {}, true}},
         int(hours), [this](QVariant v) { setPlaylistAutoSyncIntervalHours(v.toInt()); }, PelComboWidth::standard, {},
         sync);
-    sync->addWidget(formRow(QStringLiteral("Sync interval:"), m_interval, sync));
+    sync->addWidget(formRow(QStringLiteral("Sync interval:"), m_interval, sync, nullptr, Qt::AlignLeft));
     m_autoSync->setChecked(enabled);
     m_autoSync->setEnabled(m_links.preferences != nullptr);
     m_interval->setEnabled(enabled);

@@ -117,7 +117,7 @@ TEST_F(IntegrationsFixture, SavedWithALibraryRootAsksForNone)
     EXPECT_EQ(barTitles(), QStringList{"Server saved."});
 }
 
-// The type's fixed-width box lines up, with its label, with the other rows.
+// The fixed-width choice boxes line up, with their labels, with the other rows.
 TEST_F(IntegrationsFixture, TheTypeRowLinesUpWithTheOtherRows)
 {
     auto* page = new ServerIntegrationsPage(links(), &host);
@@ -133,10 +133,19 @@ TEST_F(IntegrationsFixture, TheTypeRowLinesUpWithTheOtherRows)
     };
     QLabel* type = label(QStringLiteral("Type"));
     QLabel* name = label(QStringLiteral("Name"));
-    ASSERT_TRUE(type && name);
+    QLabel* interval = label(QStringLiteral("Sync interval:"));
+    ASSERT_TRUE(type && name && interval);
     const auto leftOf = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)).x(); };
     EXPECT_EQ(leftOf(type), leftOf(name));
     EXPECT_EQ(leftOf(page->typeBox()), leftOf(page->nameField()));
+    // The auto-sync card's interval box is laid out by the same rows.
+    ChoiceBox* intervalBox = nullptr;
+    for (ChoiceBox* box : page->findChildren<ChoiceBox*>())
+        if (box != page->typeBox())
+            intervalBox = box;
+    ASSERT_NE(intervalBox, nullptr);
+    EXPECT_EQ(leftOf(interval), leftOf(name));
+    EXPECT_EQ(leftOf(intervalBox), leftOf(page->nameField()));
     EXPECT_GT(page->nameField()->width(), page->typeBox()->width()) << "the text fields still take the row";
 }
 
