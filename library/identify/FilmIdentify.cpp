@@ -9,6 +9,7 @@
 #include "database/queries/IdentifyQueries.h"
 #include "library/identify/ConfidencePass.h"
 #include "library/metadata/MetadataProxyClient.h"
+#include "library/parse/CandidateRanking.h"
 #include "library/parse/FilmPickers.h"
 #include "library/parse/LocalizedNameLookup.h"
 #include "library/parse/MediaName.h"
@@ -37,6 +38,19 @@ struct FilmQueryEntry {
     bool shortened = false;
 };
 
+// The main name of the search result with the chosen id.
+QString chosenFilmName(const Json& results, int tvdbId)
+{
+    if (!results.is_array())
+        return QString();
+    for (const Json& result : results) {
+        const std::optional<qint64> id = jsonIdOf(result, {"tvdb_id", "id"});
+        if (id && *id == tvdbId)
+            return jsonPrimaryName(result);
+    }
+    return QString();
+}
+
 }  // namespace film_identify_detail
 
 using namespace film_identify_detail;
@@ -46,6 +60,7 @@ struct LibraryIdentify::FilmPage {
         db::LibraryMovie row;
         FilmChoice choice;
         QString overview;
+        QString name;  // the service's title of the film; empty: keep the row's
         int resultCount = 1;
         std::optional<int> matchYear;
         std::optional<int> runtime;
@@ -237,6 +252,7 @@ QCoro::Task<> LibraryIdentify::lookUpFilm(std::shared_ptr<FilmPage> page, db::Li
     match.row = row;
     match.choice = *lookup.choice;
     match.overview = resultOverview(results, lookup.choice->tvdbId);
+    match.name = chosenFilmName(results, lookup.choice->tvdbId);
     match.resultCount = lookup.results.isEmpty() ? 1 : int(lookup.results.size());
     match.matchYear = resultYear(results, lookup.choice->tvdbId);
     match.runtime = lookup.serviceRuntime;
@@ -291,6 +307,9 @@ QCoro::Task<> LibraryIdentify::identifyFilms()
                                                                     attemptTime](db::AppDatabase& tx) -> QCoro::Task<> {
                 for (FilmPage::Match& m : page->matches) {
                     m.row.tvdbId = m.choice.tvdbId;
+                    // The film is shown under the name the service gives it, not the file's.
+                    if (!m.name.isEmpty())
+                        m.row.title = m.name;
                     if (!m.choice.imageUrl.isEmpty())
                         m.row.posterUrl = m.choice.imageUrl;
                     if (!m.overview.isEmpty())

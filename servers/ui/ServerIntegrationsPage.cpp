@@ -12,6 +12,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryReads.h"
 #include "servers/clients/CertificatePins.h"
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/ServerConnectionService.h"
@@ -63,7 +64,10 @@ QLabel* pageText(const QString& text, double points, TextTone tone, QWidget* par
     return label;
 }
 
-QWidget* formRow(const QString& label, QWidget* control, QWidget* parent, QLabel* below = nullptr)
+// A control of a fixed width is aligned: unaligned, it capped the column's
+// width and the row spread its spare room around the label and the control.
+QWidget* formRow(const QString& label, QWidget* control, QWidget* parent, QLabel* below = nullptr,
+                 Qt::Alignment controlAlignment = {})
 {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
@@ -72,12 +76,24 @@ QWidget* formRow(const QString& label, QWidget* control, QWidget* parent, QLabel
     title->setFixedWidth(140);
     line->addWidget(title, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->addWidget(control);
+    column->addWidget(control, 0, controlAlignment);
     if (below)
         column->addWidget(below);
     line->addLayout(column, 1);
     return row;
 }
+// A failed read counts as none: the hint then still says how to get there.
+QCoro::Task<bool> anyLibraryRoot(db::AppDatabase& database)
+{
+    try {
+        const QStringList roots = co_await db::libraryRootPaths(database);
+        co_return !roots.isEmpty();
+    } catch (...) {
+        logLine(QStringLiteral("ServerIntegrationsPage"), errorText(std::current_exception()));
+    }
+    co_return false;
+}
+
 }  // namespace
 
 ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QWidget* parent)
@@ -105,7 +121,7 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
         {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
          {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
         m_type, [this](QVariant v) { setFormType(v.toString()); }, PelComboWidth::standard, {}, add);
-    add->addWidget(formRow(QStringLiteral("Type"), m_typeBox, add));
+    add->addWidget(formRow(QStringLiteral("Type"), m_typeBox, add, nullptr, Qt::AlignLeft));
     m_name = new TextBox(QString(), add);
     add->addWidget(formRow(QStringLiteral("Name"), m_name, add));
     m_url = new TextBox(QString(), add);
@@ -199,7 +215,7 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
          {168, QStringLiteral("Weekly"), {}, true}},
         int(hours), [this](QVariant v) { setPlaylistAutoSyncIntervalHours(v.toInt()); }, PelComboWidth::standard, {},
         sync);
-    sync->addWidget(formRow(QStringLiteral("Sync interval:"), m_interval, sync));
+    sync->addWidget(formRow(QStringLiteral("Sync interval:"), m_interval, sync, nullptr, Qt::AlignLeft));
     m_autoSync->setChecked(enabled);
     m_autoSync->setEnabled(m_links.preferences != nullptr);
     m_interval->setEnabled(enabled);
@@ -401,8 +417,12 @@ QCoro::Task<> ServerIntegrationsPage::saveNewServerConnection()
     std::optional<std::pair<QString, NoticeSeverity>> outcome;
     try {
         co_await m_links.servers->addServerIntegration(form);
-        outcome = {QStringLiteral("Server saved. To see its content in the dashboard, add a library root in Settings → "
-                                  "Library and scan the same media folder."),
+        bool rootExists = false;
+        if (*alive)
+            rootExists = co_await anyLibraryRoot(m_links.servers->database());
+        outcome = {rootExists ? QStringLiteral("Server saved.")
+                              : QStringLiteral("Server saved. To see its content in the dashboard, add a library root "
+                                               "in Settings → Library and scan the same media folder."),
                    NoticeSeverity::Success};
         if (*alive) {
             m_name->clear();

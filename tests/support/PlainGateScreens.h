@@ -23,6 +23,15 @@ inline QWidget* plainGatePage(const QString& text, QList<QPushButton*> buttons =
     return page;
 }
 
+// A launch check that runs `step` and is done at once.
+inline app::LaunchCheck launchCheckOf(std::function<void(QWidget*)> step)
+{
+    return [step](QWidget* gate) -> QCoro::Task<> {
+        step(gate);
+        co_return;
+    };
+}
+
 inline app::GateScreens plainGateScreens()
 {
     app::GateScreens s;
@@ -38,9 +47,9 @@ inline app::GateScreens plainGateScreens()
     };
     s.onboarding = [] { return plainGatePage(QStringLiteral("setup")); };
     s.home = [] { return plainGatePage(QStringLiteral("home")); };
-    s.whatsNew = [](QWidget*) {};
-    s.launchCoachTips = [](QWidget*) {};
-    s.skippedUpdate = [](QWidget*) {};
+    s.whatsNew = launchCheckOf([](QWidget*) {});
+    s.launchCoachTips = launchCheckOf([](QWidget*) {});
+    s.skippedUpdate = launchCheckOf([](QWidget*) {});
     s.exitProcess = [](int code) { QCoreApplication::exit(code); };
     return s;
 }

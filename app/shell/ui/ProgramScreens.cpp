@@ -29,6 +29,11 @@ void logNotOpened(const QString& what)
 
 namespace program_screens {
 
+QCoro::Task<> nothingToCheck()
+{
+    co_return;
+}
+
 // Its own coroutine, with every capture copied in, so the home going away
 // while the dialog is open leaves nothing dangling.
 QCoro::Task<> askOverHome(QWidget* view, QString source, PreferencesAccess* prefs, AuthorizeDeletion authorize,
@@ -61,13 +66,12 @@ GateScreens programGateScreens(AppSettings& appSettings, ProgramScreenLinks link
     screens.exitProcess = [](int code) { QCoreApplication::exit(code); };
     PreferencesAccess* preferences = links.preferences;
     screens.whatsNew = [preferences](QWidget* gate) {
-        if (preferences)
-            checkWhatsNew(gate, preferences);
+        return preferences ? checkWhatsNew(gate, preferences) : program_screens::nothingToCheck();
     };
     AppSettings* settings = &appSettings;
-    screens.launchCoachTips = [settings](QWidget* gate) { offerLaunchCoachTips(gate, &settings->coachTips()); };
+    screens.launchCoachTips = [settings](QWidget* gate) { return offerLaunchCoachTips(gate, &settings->coachTips()); };
     // The update feed of this release never names a skipped version.
-    screens.skippedUpdate = [](QWidget*) {};
+    screens.skippedUpdate = [](QWidget*) { return program_screens::nothingToCheck(); };
     screens.termsView = [](std::function<void()> accept, std::function<void()> decline) {
         return new TermsAgreementScreen(std::move(accept), std::move(decline));
     };

@@ -11,16 +11,18 @@
 #include "core/ui/PageStack.h"
 #include "core/ui/ProgressRing.h"
 
+#include "core/types/PelError.h"
+
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QDialog>
 #include <QStackedLayout>
 #include <QTimer>
-
-#include <chrono>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <deque>
-#include <memory>
+#include <exception>
 
 namespace pel::app {
 
@@ -41,17 +43,23 @@ QWidget* centred(QWidget* inner)
 // a turn right after a frame adds its work to that frame's.
 constexpr std::chrono::milliseconds kLaunchCheckGap(16);
 
-// Runs the first check and asks for the next before it, so that a check that
-// waits in a dialog of its own does not hold the others back.
-void runOneATurn(QPointer<QWidget> gate, std::shared_ptr<std::deque<std::function<void(QWidget*)>>> checks)
+// One check at a time: the next starts only once the one before has closed
+// what it showed, so two prompts never share the screen.
+QCoro::Task<> runInTurn(QPointer<QWidget> gate, std::deque<LaunchCheck> checks)
 {
-    if (!gate || checks->empty())
-        return;
-    const std::function<void(QWidget*)> check = checks->front();
-    checks->pop_front();
-    if (!checks->empty())
-        QTimer::singleShot(kLaunchCheckGap, gate, [gate, checks] { runOneATurn(gate, checks); });
-    check(gate);
+    while (!checks.empty()) {
+        co_await QCoro::sleepFor(kLaunchCheckGap);
+        if (!gate)
+            co_return;
+        const LaunchCheck check = checks.front();
+        checks.pop_front();
+        try {
+            co_await check(gate.data());
+        } catch (...) {
+            // One check failing leaves the others their turn.
+            logLine(QStringLiteral("StartGate"), errorText(std::current_exception()));
+        }
+    }
 }
 
 }  // namespace start_gate
@@ -174,22 +182,23 @@ QWidget* StartGate::buildScreen(GatePage page)
 
 void StartGate::scheduleLaunchChecks()
 {
-    auto due = std::make_shared<std::deque<std::function<void(QWidget*)>>>();
-    auto take = [this, &due](bool StartGate::*flag, const std::function<void(QWidget*)>& check) {
+    std::deque<LaunchCheck> due;
+    auto take = [this, &due](bool StartGate::*flag, const LaunchCheck& check) {
         if (this->*flag || !check)
             return;
         this->*flag = true;
-        due->push_back(check);
+        due.push_back(check);
     };
     take(&StartGate::m_whatsNewScheduled, m_screens.whatsNew);
     take(&StartGate::m_coachTipsScheduled, m_screens.launchCoachTips);
     take(&StartGate::m_skippedUpdateScheduled, m_screens.skippedUpdate);
-    if (due->empty())
+    if (due.empty())
         return;
-    // Once the home view has drawn its first frame, one check a frame.
+    // Once the home view has drawn its first frame.
     const QPointer<QWidget> gate(this);
-    runAfterFirstPaint(m_screen, this, [gate, due] {
-        QTimer::singleShot(start_gate::kLaunchCheckGap, gate, [gate, due] { start_gate::runOneATurn(gate, due); });
+    runAfterFirstPaint(m_screen, this, [gate, due = std::move(due)] {
+        if (gate)
+            start_gate::runInTurn(gate, due);
     });
 }
 

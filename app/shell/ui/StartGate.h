@@ -5,6 +5,7 @@
 #include "app/shell/OnboardingCompletedState.h"
 #include "app/shell/StartGateDecision.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,6 +20,10 @@ class PreferencesAccess;
 
 namespace pel::app {
 
+// One of the once-per-launch checks; its task ends when whatever it showed
+// has gone, so that the next check's window never opens over it.
+using LaunchCheck = std::function<QCoro::Task<>(QWidget* gate)>;
+
 // Makes the lock screen; `unlock` opens the gate.
 using LockScreenBuilder = std::function<QWidget*(std::function<void()> unlock)>;
 
@@ -29,9 +34,9 @@ struct GateScreens {
     std::function<QWidget*()> onboarding;
     std::function<QWidget*()> home;
     // The once-per-launch checks once the home view is reachable.
-    std::function<void(QWidget* gate)> whatsNew;
-    std::function<void(QWidget* gate)> launchCoachTips;
-    std::function<void(QWidget* gate)> skippedUpdate;
+    LaunchCheck whatsNew;
+    LaunchCheck launchCoachTips;
+    LaunchCheck skippedUpdate;
     // Ends the process (declining the terms).
     std::function<void(int code)> exitProcess;
 };

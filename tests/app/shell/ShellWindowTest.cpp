@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QPromise>
@@ -125,9 +126,9 @@ TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
     };
     screens.exitProcess = [&](int code) { exitCode = code; };
     QStringList checks;
-    screens.whatsNew = [&](QWidget*) { checks << QStringLiteral("whatsNew"); };
-    screens.launchCoachTips = [&](QWidget*) { checks << QStringLiteral("tips"); };
-    screens.skippedUpdate = [&](QWidget*) { checks << QStringLiteral("skipped"); };
+    screens.whatsNew = test::launchCheckOf([&](QWidget*) { checks << QStringLiteral("whatsNew"); });
+    screens.launchCoachTips = test::launchCheckOf([&](QWidget*) { checks << QStringLiteral("tips"); });
+    screens.skippedUpdate = test::launchCheckOf([&](QWidget*) { checks << QStringLiteral("skipped"); });
 
     OnboardingCompletedState onboarding(settings);
     StartGate gate(lock, settings, onboarding, updates, screens);
@@ -189,9 +190,9 @@ TEST(StartGateScreens, ThePageLeftAndTheLaunchChecksWaitForTheNewPagesFirstFrame
     };
     QStringList checks;
     auto check = [&checks, &home](const char* name) {
-        return [&checks, &home, name](QWidget*) {
+        return test::launchCheckOf([&checks, &home, name](QWidget*) {
             checks << QString::fromLatin1(name) + (home.paints > 0 ? QString() : QStringLiteral(" before the frame"));
-        };
+        });
     };
     screens.whatsNew = check("whatsNew");
     screens.launchCoachTips = check("tips");
@@ -213,6 +214,48 @@ TEST(StartGateScreens, ThePageLeftAndTheLaunchChecksWaitForTheNewPagesFirstFrame
     QTRY_COMPARE(checks.size(), 3);
     EXPECT_EQ(checks, (QStringList{"whatsNew", "tips", "skipped"}));
     EXPECT_EQ(gate.currentPage(), GatePage::home);
+}
+
+// Stands for a launch prompt the user closes after a while: open until then.
+QCoro::Task<> promptOpenFor(std::shared_ptr<bool> open, std::chrono::milliseconds shown)
+{
+    *open = true;
+    co_await QCoro::sleepFor(shown);
+    *open = false;
+}
+
+// A launch check that opens a prompt holds the next back until the user has
+// closed it, and one that fails leaves the others their turn.
+TEST(StartGateScreens, EachLaunchCheckWaitsForThePromptBeforeItToClose)
+{
+    SwitchLock lock;
+    MemoryPreferences settings;
+    acceptTerms(settings);
+    settings.setLater(QStringLiteral("onboarding_completed"), true);
+    ScriptedUpdates updates;
+    GateScreens screens = test::plainGateScreens();
+    QStringList checks;
+    const auto whatsNewOpen = std::make_shared<bool>(false);
+    auto note = [&checks, whatsNewOpen](const char* name) {
+        checks << QString::fromLatin1(name) + (*whatsNewOpen ? QStringLiteral(" over what's new") : QString());
+    };
+    // Far longer than the gap between two checks.
+    screens.whatsNew = [note, whatsNewOpen](QWidget*) {
+        note("whatsNew");
+        return promptOpenFor(whatsNewOpen, std::chrono::milliseconds(300));
+    };
+    screens.launchCoachTips = [note](QWidget*) -> QCoro::Task<> {
+        note("tips");
+        throw std::runtime_error("no tip state");
+        co_return;
+    };
+    screens.skippedUpdate = test::launchCheckOf([note](QWidget*) { note("skipped"); });
+    OnboardingCompletedState onboarding(settings);
+    StartGate gate(lock, settings, onboarding, updates, screens);
+    gate.resize(800, 500);
+    gate.show();
+    QTRY_COMPARE(checks.size(), 3);
+    EXPECT_EQ(checks, (QStringList{"whatsNew", "tips", "skipped"}));
 }
 
 // A reader the test answers by hand.

@@ -49,6 +49,21 @@ struct PhaseLog {
 
 }  // namespace
 
+// A film found from its file's lower-case name takes the service's title.
+TEST(LibraryIdentifyPass, AMatchedFilmTakesTheServicesTitle)
+{
+    IdentifyHarness h;
+    h.service.setSearch("interstellar", Json::array({filmResult(100, "Interstellar", 2014)}));
+    const qint64 interstellar = h.addMovie("/movies/interstellar.2014.mkv", "interstellar", "2014");
+    await(h.pass->run());
+
+    const auto films = h.movies();
+    ASSERT_EQ(films.size(), 1);
+    EXPECT_EQ(films[0].id, interstellar);
+    EXPECT_EQ(films[0].matchStatus, "Matched");
+    EXPECT_EQ(films[0].title, "Interstellar");
+}
+
 TEST(LibraryIdentifyPass, MatchesFilmsAndShowsRecordsMissesAndRoutesHomeVideos)
 {
     IdentifyHarness h;

@@ -11,6 +11,7 @@
 #include "tests/support/FakeMediaServers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
@@ -76,7 +77,10 @@ TEST_F(IntegrationsFixture, AddFlowNamesChecksAndRefuses)
     EXPECT_EQ(store.entries().value(*rows[0].tokenKey), "jf");
     EXPECT_TRUE(page.urlField()->text().isEmpty());
     EXPECT_EQ(page.typeBox()->currentText(), "Jellyfin") << "the type stays after a save";
-    EXPECT_TRUE(barTitles().last().startsWith("Server saved."));
+    EXPECT_EQ(barTitles().last(),
+              "Server saved. To see its content in the dashboard, add a library root in Settings → Library and "
+              "scan the same media folder.")
+        << "no library root yet";
 
     page.urlField()->setText(jelly.baseUrl() + "/web");
     page.tokenField()->setText("jf");
@@ -95,6 +99,54 @@ TEST_F(IntegrationsFixture, AddFlowNamesChecksAndRefuses)
     test::await(page.removeMediaServerConnection(rows[0]));
     EXPECT_EQ(removed, QList<qint64>{rows[0].id});
     EXPECT_EQ(barTitles().last(), "Server removed");
+}
+
+// With a library root already there, the notice does not ask for one.
+TEST_F(IntegrationsFixture, SavedWithALibraryRootAsksForNone)
+{
+    db::LibraryRoot root;
+    root.path = QStringLiteral("/media/films");
+    root.type = QStringLiteral("Movies");
+    test::await(db->upsertLibraryRoot(root));
+    jelly.token = "jf";
+    ServerIntegrationsPage page(links(), &host);
+    page.typeBox()->choose(1);
+    page.urlField()->setText(jelly.baseUrl());
+    page.tokenField()->setText("jf");
+    test::await(page.saveNewServerConnection());
+    EXPECT_EQ(barTitles(), QStringList{"Server saved."});
+}
+
+// The fixed-width choice boxes line up, with their labels, with the other rows.
+TEST_F(IntegrationsFixture, TheTypeRowLinesUpWithTheOtherRows)
+{
+    auto* page = new ServerIntegrationsPage(links(), &host);
+    host.resize(1280, 720);
+    page->resize(1280, 720);
+    host.show();
+    QApplication::processEvents();
+    auto label = [page](const QString& text) -> QLabel* {
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->text() == text)
+                return l;
+        return nullptr;
+    };
+    QLabel* type = label(QStringLiteral("Type"));
+    QLabel* name = label(QStringLiteral("Name"));
+    QLabel* interval = label(QStringLiteral("Sync interval:"));
+    ASSERT_TRUE(type && name && interval);
+    const auto leftOf = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)).x(); };
+    EXPECT_EQ(leftOf(type), leftOf(name));
+    EXPECT_EQ(leftOf(page->typeBox()), leftOf(page->nameField()));
+    // The auto-sync card's interval box is laid out by the same rows.
+    ChoiceBox* intervalBox = nullptr;
+    for (ChoiceBox* box : page->findChildren<ChoiceBox*>())
+        if (box != page->typeBox())
+            intervalBox = box;
+    ASSERT_NE(intervalBox, nullptr);
+    EXPECT_EQ(leftOf(interval), leftOf(name));
+    EXPECT_EQ(leftOf(intervalBox), leftOf(page->nameField()));
+    EXPECT_GT(page->nameField()->width(), page->typeBox()->width()) << "the text fields still take the row";
 }
 
 TEST_F(IntegrationsFixture, CertificateWarningsTrustAndKeepBlocking)
