@@ -1056,8 +1056,9 @@ TEST(StatsDashboardView, APageRedrawnInPlaceLooksAsTheSamePageBuiltAnew)
             },
             kLoadWaitMs));
         // The files' months are read after the figures and drawn up to a follow-up interval later.
-        if (view.findChild<QWidget*>(QStringLiteral("section-library_growth")))
+        if (view.findChild<QWidget*>(QStringLiteral("section-library_growth"))) {
             ASSERT_TRUE(waitForText(view, QStringLiteral("By file date — %1 files").arg(view.libraryFileCount())));
+        }
         ASSERT_TRUE(waitForRest(view));
         ASSERT_EQ(column(), shown.data());
         // Only figures changed: every section is the one shown before.
