@@ -231,7 +231,7 @@ TEST(StartGateScreens, EachLaunchCheckWaitsForThePromptBeforeItToClose)
     SwitchLock lock;
     MemoryPreferences settings;
     acceptTerms(settings);
-    settings.setLater(QStringLiteral("onboarding_completed"), true);
+    BoolPreference("onboarding_completed").storeLater(settings, true);
     ScriptedUpdates updates;
     GateScreens screens = test::plainGateScreens();
     QStringList checks;
