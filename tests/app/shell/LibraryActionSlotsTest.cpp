@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library tabs' action slots over a real database: removing films with
 // the notice that follows, and handing files to the Sortbay.
-#include "app/screens/ui/LibraryActionSlots.h"
-#include "app/screens/ui/LibraryChoiceDialogs.h"
+#include "app/composition/ui/LibraryActionSlots.h"
+#include "app/composition/ui/LibraryChoiceDialogs.h"
 
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
