@@ -14,7 +14,7 @@
 #include "library/metadata/SeriesMetadataCache.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/sortbay/SortbayView.h"
-#include "tests/app/shell/ActionSlotsRig.h"
+#include "tests/app/composition/ActionSlotsRig.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"

@@ -10,7 +10,7 @@
 #include "subtitles/generation/SubtitleGenService.h"
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
 #include "subtitles/models/InstalledModels.h"
-#include "tests/app/shell/ActionSlotsRig.h"
+#include "tests/app/composition/ActionSlotsRig.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
