@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/vestibra/ui/VestibraScreen.h"
-#include "views/settings/ui/LibraryRootAdding.h"
+#include "views/roots/ui/LibraryRootAdding.h"
 #include "views/roots/ui/VestibraLook.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "views/settings/ui/LibraryRootAdding.h"
+#include "views/roots/ui/LibraryRootAdding.h"
 #include "views/roots/ui/VestibraLook.h"
 
 #include "core/ui/AwaitedDialog.h"
