@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/FileEnrichment.h"
 
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
