@@ -7,6 +7,7 @@
 
 #include "database/schema/Records.h"
 #include "database/schema/Value.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

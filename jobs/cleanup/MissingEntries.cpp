@@ -6,7 +6,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/TableWatch.h"
 #include "database/queries/CleanupQueries.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/storage/StorageHealth.h"
 #include "library/vestibra/VtbDaily.h"
 

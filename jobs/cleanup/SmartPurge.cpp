@@ -10,7 +10,7 @@
 #include "database/queries/PurgeQueries.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/LibraryScanController.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/scan/ScanSupport.h"
 #include "library/storage/Fingerprint.h"
 #include "library/vestibra/VtbDaily.h"

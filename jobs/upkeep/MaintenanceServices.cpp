@@ -9,7 +9,7 @@
 #include "jobs/triggers/StoreTriggerServices.h"
 #include "jobs/triggers/TriggerWiring.h"
 #include "jobs/upkeep/ScheduledBackups.h"
-#include "jobs/upkeep/StartupRepairs.h"
+#include "jobs/upkeep/SchedulerStartWork.h"
 #include "jobs/upkeep/StartupResumes.h"
 #include "library/scan/FileEnrichment.h"
 #include "pipelines/model/PipelineTemplateStore.h"

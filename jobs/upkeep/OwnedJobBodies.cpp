@@ -16,7 +16,7 @@
 #include "jobs/maintenance/LocalArtworkSweep.h"
 #include "jobs/maintenance/MovieOverviewBackfill.h"
 #include "jobs/maintenance/SubtitleSidecarSweep.h"
-#include "jobs/upkeep/StartupRepairs.h"
+#include "jobs/upkeep/SchedulerStartWork.h"
 #include "library/identify/ConfidencePass.h"
 #include "library/metadata/MissingEpisodes.h"
 #include "library/probe/QualityAnalysis.h"

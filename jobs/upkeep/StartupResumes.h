@@ -4,7 +4,7 @@
 // Queues resumed after start: the transcode queue's recent waiting jobs and
 // the persisted subtitle generation jobs.
 
-#include "jobs/upkeep/StartupRepairs.h"
+#include "jobs/upkeep/SchedulerStartWork.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "core/settings/PreferencesAccess.h"
 #include "database/queries/IdentifyQueries.h"
 #include "database/schema/RecordSupport.h"
-#include "database/services/MatchConfidence.h"
+#include "database/services/FetchedSeriesIds.h"
 #include "library/metadata/SeriesMetadataCache.h"
 
 #include <QHash>

@@ -8,7 +8,7 @@
 #include "library/parse/CaptureDate.h"
 #include "library/probe/FileRules.h"
 #include "library/probe/ReleasePatterns.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "database/queries/IdentifyQueries.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "library/probe/ToolPaths.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/scan/ScanSupport.h"
 #include "library/storage/StorageHealth.h"
 

@@ -7,7 +7,7 @@
 #include "library/parse/CaptureDate.h"
 #include "library/probe/FileRules.h"
 #include "library/probe/ToolPaths.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/scan/ScanSupport.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/Enum.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

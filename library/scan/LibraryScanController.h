@@ -13,7 +13,7 @@
 #include "library/probe/QualityAnalysis.h"
 #include "library/probe/ScanExclusions.h"
 #include "library/scan/FileIndexing.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/scan/ScanRegistry.h"
 #include "library/scan/ScanState.h"
 #include "library/scan/ScanSupport.h"

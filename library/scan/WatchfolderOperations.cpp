@@ -6,7 +6,7 @@
 #include "core/text/TextSanitizer.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/LibraryScanController.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 
 namespace pel {
 

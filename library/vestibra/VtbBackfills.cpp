@@ -15,7 +15,7 @@
 #include "library/identify/ConfidencePass.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/ParsedFacts.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/storage/Fingerprint.h"
 #include "library/vestibra/VestibraSql.h"
 #include "library/vestibra/VtbBackfills.h"

@@ -14,7 +14,7 @@
 #include "database/queries/HomeMoveQueries.h"
 #include "database/queries/LibraryRootQueries.h"
 #include "library/scan/HomeBoundary.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/vestibra/LibraryRootTexts.h"
 
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "core/settings/VestibraSettings.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/queries/ScanQueries.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/scan/ScanSupport.h"
 #include "library/scan/ScanWiring.h"
 #include "library/vestibra/VtbDaily.h"

@@ -7,7 +7,7 @@
 #include "core/log/Log.h"
 #include "database/queries/VestibraQueries.h"
 #include "library/probe/FileRules.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/scan/ScanSupport.h"
 #include "library/vestibra/VestibraSql.h"
 #include "core/work/PoolRun.h"

@@ -6,7 +6,7 @@
 #include "core/types/ProcessingSteps.h"
 #include "database/queries/IntegrityReads.h"
 #include "library/scan/IntegritySweep.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/vestibra/VtbDaily.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "app/composition/OpenDatabase.h"
 #include "app/composition/ui/LibraryScreens.h"
 #include "app/composition/ui/VestibraStorageScreens.h"
-#include "app/screens/ui/MatchIdOpening.h"
+#include "app/composition/ui/MatchIdOpening.h"
 #include "app/composition/ui/SecurityScreens.h"
 #include "app/composition/ui/SettingsScreens.h"
 #include "app/composition/ui/SortbayScreens.h"

@@ -7,7 +7,7 @@
 #include "core/settings/OnlineMode.h"
 #include "database/state/DatabaseProviders.h"
 #include "app/composition/OpenDatabase.h"
-#include "app/screens/ui/LibraryActionSlots.h"
+#include "app/composition/ui/LibraryActionSlots.h"
 #include "app/composition/ui/TrackRecordScreens.h"
 #include "app/shell/ui/BannerDialogs.h"
 #include "app/shell/ui/ProgramScreens.h"

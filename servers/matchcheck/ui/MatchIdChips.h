@@ -4,7 +4,7 @@
 // Id chips of one side of an issue: each opens its site's page through the
 // given opener and has a copy button beside it. No links, no space taken.
 
-#include "servers/matchcheck/MatchIdLinks.h"
+#include "servers/matchcheck/IssueIdLinks.h"
 
 #include <QWidget>
 

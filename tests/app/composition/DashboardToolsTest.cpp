@@ -4,7 +4,7 @@
 // loopback, puts ffprobe beside the program, and the dashboard tells each
 // step and then finds ffprobe present.
 
-#include "app/screens/ui/DashboardTools.h"
+#include "app/composition/ui/DashboardTools.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"

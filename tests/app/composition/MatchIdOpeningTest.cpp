@@ -2,7 +2,7 @@
 // The Match Checker's id chips open through the Sortbay's one match-id link
 // opener: the same host list, the same refusal line, the online-mode switch.
 
-#include "app/screens/ui/MatchIdOpening.h"
+#include "app/composition/ui/MatchIdOpening.h"
 #include "core/log/Log.h"
 #include "core/settings/PreferenceKey.h"
 #include "core/settings/PreferencesAccess.h"

@@ -2,7 +2,7 @@
 #include "core/state/ProviderErrors.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/services/LibraryBackupService.h"
-#include "database/services/MatchConfidence.h"
+#include "database/services/FetchedSeriesIds.h"
 #include "database/services/SubtitleGenerationEntry.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"

@@ -11,7 +11,7 @@
 #include "jobs/backup/BackupFolders.h"
 #include "jobs/backup/BackupOperationGate.h"
 #include "jobs/upkeep/ScheduledBackups.h"
-#include "jobs/upkeep/StartupRepairs.h"
+#include "jobs/upkeep/SchedulerStartWork.h"
 #include "jobs/upkeep/StartupResumes.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
-#include "database/services/MatchConfidence.h"
+#include "database/services/FetchedSeriesIds.h"
 #include "library/identify/ConfidencePass.h"
 #include "tests/library/identify/IdentifyHarness.h"
 

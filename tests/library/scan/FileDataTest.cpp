@@ -2,7 +2,7 @@
 #include "library/scan/FileEnrichment.h"
 
 #include "core/settings/PreferenceKey.h"
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"

@@ -2,7 +2,7 @@
 #include "library/scan/LibraryScanController.h"
 #include "library/metadata/MetadataProxyClient.h"
 
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/scan/FileListing.h"
 #include "library/scan/ScanSupport.h"
 #include "database/queries/LibrarySnapshotService.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/WatchfolderOperations.h"
 
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 #include "library/scan/ScanSupport.h"
 #include "tests/database/access/DbTestHelpers.h"
 

@@ -3,7 +3,7 @@
 // metadata-site links of an issue's ids.
 
 #include "naming/sortbay/MatchIdLinks.h"
-#include "servers/matchcheck/MatchIdLinks.h"
+#include "servers/matchcheck/IssueIdLinks.h"
 #include "servers/matchcheck/TitleComparison.h"
 
 #include <QUrl>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/PreferenceKey.h"
 #include "views/vestibra/ui/VestibraScreen.h"
-#include "views/settings/ui/LibraryRootAdding.h"
-#include "views/settings/ui/VestibraLook.h"
+#include "views/roots/ui/LibraryRootAdding.h"
+#include "views/roots/ui/VestibraLook.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 
 #include "core/guard/PathAccessGuard.h"

@@ -14,7 +14,7 @@
 #include "library/storage/StorageProbe.h"
 #include "library/vestibra/LibraryRootTexts.h"
 #include "library/vestibra/VtbController.h"
-#include "views/settings/ui/LibraryRootAdding.h"
+#include "views/roots/ui/LibraryRootAdding.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "library/vestibra/VtbController.h"
 #include "servers/health/ServerConnectionService.h"
-#include "views/settings/ui/LibraryRootAdding.h"
+#include "views/roots/ui/LibraryRootAdding.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // The scan exclusions section of the Vestibra settings page: the entries that
 // keep files and folders out of library scans, added and taken off here.
 #include "views/vestibra/ui/VestibraScreen.h"
-#include "views/settings/ui/VestibraLook.h"
+#include "views/roots/ui/VestibraLook.h"
 
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/vestibra/ui/VestibraScreen.h"
-#include "views/settings/ui/LibraryRootAdding.h"
-#include "views/settings/ui/VestibraLook.h"
+#include "views/roots/ui/LibraryRootAdding.h"
+#include "views/roots/ui/VestibraLook.h"
 
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"

@@ -2,7 +2,7 @@
 // The media server section of the Vestibra settings page: the form that saves
 // a Plex or Jellyfin connection, its help cards, and the saved connections.
 #include "views/vestibra/ui/VestibraScreen.h"
-#include "views/settings/ui/VestibraLook.h"
+#include "views/roots/ui/VestibraLook.h"
 
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"

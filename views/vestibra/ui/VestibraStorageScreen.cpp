@@ -15,7 +15,7 @@
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 #include "views/review/ui/NeedsReviewTab.h"
-#include "views/settings/ui/LibraryRootAdding.h"
+#include "views/roots/ui/LibraryRootAdding.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

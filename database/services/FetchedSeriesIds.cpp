@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "database/services/MatchConfidence.h"
+#include "database/services/FetchedSeriesIds.h"
 
 namespace pel::db {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "jobs/upkeep/StartupRepairs.h"
+#include "jobs/upkeep/SchedulerStartWork.h"
 
 #include "core/log/Log.h"
 #include "core/settings/SetupSettings.h"

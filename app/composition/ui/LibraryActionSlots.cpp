@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/LibraryActionSlots.h"
+#include "app/composition/ui/LibraryActionSlots.h"
 
 #include "core/settings/TrashSettings.h"
 #include "core/ui/AppNotice.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "views/settings/ui/VestibraLook.h"
+#include "views/roots/ui/VestibraLook.h"
 
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"

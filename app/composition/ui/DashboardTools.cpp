@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/DashboardTools.h"
+#include "app/composition/ui/DashboardTools.h"
 
 #include "core/work/PoolRun.h"
 #include "library/probe/QualityAnalysis.h"

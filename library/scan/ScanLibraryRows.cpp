@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanLibraryRows.h"
 
 #include "core/log/Log.h"
 #include "core/regex/EcmaRegex.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/MatchIdOpening.h"
+#include "app/composition/ui/MatchIdOpening.h"
 
 #include "app/work/StartedWork.h"
 #include "core/settings/OnlineMode.h"

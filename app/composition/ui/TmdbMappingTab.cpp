@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/TmdbMappingTab.h"
+#include "app/composition/ui/TmdbMappingTab.h"
 
 #include "database/access/AppDatabase.h"
 

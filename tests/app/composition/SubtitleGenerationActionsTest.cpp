@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Generate with AI" on the library tabs' rows: the generation dialog for that
 // file, the request it queues, and the jobs panel that shows it.
-#include "app/screens/ui/LibraryActionSlots.h"
+#include "app/composition/ui/LibraryActionSlots.h"
 
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
@@ -10,7 +10,7 @@
 #include "subtitles/generation/SubtitleGenService.h"
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
 #include "subtitles/models/InstalledModels.h"
-#include "tests/app/shell/ActionSlotsRig.h"
+#include "tests/app/composition/ActionSlotsRig.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"

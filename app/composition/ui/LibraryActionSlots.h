@@ -4,7 +4,7 @@
 // The flows behind the library tabs' action slots, over the program's
 // services.
 
-#include "app/screens/ui/LibraryChoiceDialogs.h"
+#include "app/composition/ui/LibraryChoiceDialogs.h"
 #include "naming/track_record/ui/RemovalNotice.h"
 #include "naming/track_record/ui/RemoveOrDelete.h"
 #include "views/library/LibraryTabActions.h"

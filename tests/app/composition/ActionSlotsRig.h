@@ -6,7 +6,7 @@
 // the Sortbay intake is the test's own or one that takes nothing, and the
 // subtitle queue is the test's own or an idle one.
 
-#include "app/screens/ui/LibraryActionSlots.h"
+#include "app/composition/ui/LibraryActionSlots.h"
 #include "subtitles/generation/SubtitleGenQueue.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "views/library/ui/MoviesTab.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library tabs' action slots over a real database: removing films with
 // the notice that follows, and handing files to the Sortbay.
-#include "app/screens/ui/LibraryActionSlots.h"
-#include "app/screens/ui/LibraryChoiceDialogs.h"
+#include "app/composition/ui/LibraryActionSlots.h"
+#include "app/composition/ui/LibraryChoiceDialogs.h"
 #include "core/settings/PreferenceKey.h"
 
 #include "core/types/PelError.h"
@@ -15,7 +15,7 @@
 #include "library/metadata/SeriesMetadataCache.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/sortbay/SortbayView.h"
-#include "tests/app/shell/ActionSlotsRig.h"
+#include "tests/app/composition/ActionSlotsRig.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "views/settings/ui/LibraryRootAdding.h"
-#include "views/settings/ui/VestibraLook.h"
+#include "views/roots/ui/LibraryRootAdding.h"
+#include "views/roots/ui/VestibraLook.h"
 
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitIcons.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/LibraryChoiceDialogs.h"
+#include "app/composition/ui/LibraryChoiceDialogs.h"
 
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"

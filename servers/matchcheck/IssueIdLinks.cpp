@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "servers/matchcheck/MatchIdLinks.h"
+#include "servers/matchcheck/IssueIdLinks.h"
 
 namespace pel::matchcheck {
 
