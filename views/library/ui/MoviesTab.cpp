@@ -255,8 +255,7 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
         this, *m_facts, m_frame->cards(), [this] { followFactsChange(); }, [this] { return m_openFilm.has_value(); });
     if (m_links.database) {
         m_watched = std::make_unique<db::WatchedValue<QList<db::FilmListRow>>>(
-            *m_links.database, db::tables::libraryMovies, &db::libraryFilmListRows,
-            m_links.isBusy, m_links.waits);
+            *m_links.database, db::tables::libraryMovies, &db::libraryFilmListRows, m_links.isBusy, m_links.waits);
         connect(&m_watched->watch(), &db::TableWatch::loaded, this, [this] { takeLoadedFilms(); });
         m_watched->start();
     }

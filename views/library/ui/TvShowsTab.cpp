@@ -143,8 +143,7 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
         this, *m_facts, m_frame->cards(), [this] { followFactsChange(); }, [this] { return m_openShow.has_value(); });
     if (m_links.database) {
         m_watched = std::make_unique<db::WatchedValue<QList<db::EpisodeListRow>>>(
-            *m_links.database, db::tables::libraryEpisodes, &db::libraryEpisodeListRows,
-            m_links.isBusy, m_links.waits);
+            *m_links.database, db::tables::libraryEpisodes, &db::libraryEpisodeListRows, m_links.isBusy, m_links.waits);
         connect(&m_watched->watch(), &db::TableWatch::loaded, this, [this] { takeLoadedEpisodes(); });
         m_watched->start();
     }
