@@ -7,6 +7,7 @@
 #include "bench/support/BenchSupport.h"
 #include "bench/support/BusyWatch.h"
 #include "bench/views/LibraryTabRows.h"
+#include "core/ui/KitTheme.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "naming/engine/ChosenNames.h"
@@ -21,12 +22,16 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <functional>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace pel;
@@ -246,5 +251,118 @@ BENCHMARK(BM_MoviesTabFollowsNewNames)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(4);
+
+// The first tab opened in a process, with everything a first tab pays once
+// (style sheets, fonts, delegates, icons) still to be paid: the longest block
+// from its construction to its first full list and the second after. Each run
+// is a fresh child of this program, so no earlier run has paid for it; the
+// child is told it is one by this variable and prints its figures on one line
+// for the parent to read.
+constexpr char kChildVariable[] = "PEL_FIRST_TAB_BENCH_CHILD";
+constexpr char kFiguresPrefix[] = "first-tab-figures ";
+constexpr int kRows = 2000;
+
+struct TabFigures {
+    double wall = 0;
+    double cpu = 0;
+    double seconds = 0;
+};
+
+// In the child: the tab made and shown under the program's style sheet, until
+// its list holds every row, and the frames of the second after.
+template <class Tab, class Full>
+TabFigures openFirstTab(Full full)
+{
+    ensureApplication();
+    qApp->setStyleSheet(KitTheme::styleSheet(KitTheme::current().palette(), KitTheme::current().kitAccent()));
+    const std::unique_ptr<Library> l = library(kRows);
+    views::LibraryTabLinks links = tabActions().tabLinks();
+    links.database = l->database.get();
+    TabFigures figures;
+    QElapsedTimer since;
+    bench::BusyWatch watch;
+    since.start();
+    auto tab = std::make_unique<Tab>(links);
+    tab->resize(1280, 720);
+    tab->show();
+    if (!bench::waitFor([&] { return full(*tab); }, 60000))
+        return figures;
+    figures.seconds = double(since.nsecsElapsed()) / 1e9;
+    bench::waitFor([] { return false; }, 1000);
+    figures.wall = watch.longestMs();
+    figures.cpu = watch.longestCpuMs();
+    return figures;
+}
+
+// Runs the case `name` alone in a fresh child and reads its figures; none
+// when the child did not print them.
+std::optional<TabFigures> inFreshChild(const QString& name)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^%1/").arg(name)});
+    if (!child.waitForFinished(5 * 60 * 1000))
+        return std::nullopt;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith(kFiguresPrefix))
+            continue;
+        const QList<QByteArray> parts = line.mid(int(sizeof(kFiguresPrefix)) - 1).split(' ');
+        if (parts.size() != 3)
+            return std::nullopt;
+        return TabFigures{parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()};
+    }
+    return std::nullopt;
+}
+
+// In the fresh child, the measure itself; in the parent, the child's figures.
+void firstTabCase(benchmark::State& state, const QString& name, const char* what,
+                  const std::function<TabFigures()>& measure)
+{
+    const bool inChild = qEnvironmentVariableIsSet(kChildVariable);
+    if (!inChild)
+        ensureApplication();
+    for (auto _ : state) {
+        std::optional<TabFigures> f = inChild ? std::optional<TabFigures>(measure()) : inFreshChild(name);
+        if (!f || f->seconds <= 0) {
+            state.SkipWithError("the first tab never listed every row");
+            return;
+        }
+        state.SetIterationTime(f->seconds);
+        state.counters["longest_block_ms"] = f->wall;
+        state.counters["longest_own_cpu_ms"] = f->cpu;
+        if (inChild) {
+            std::printf("%s%.3f %.3f %.6f\n", kFiguresPrefix, f->wall, f->cpu, f->seconds);
+            std::fflush(stdout);
+        } else {
+            std::printf(
+                "The %s tab opened first in a fresh process, longest interface-thread block: target <= 16 ms / "
+                "measured %.1f ms (processor time of the longest-working turn %.1f ms)\n",
+                what, f->wall, f->cpu);
+            std::fflush(stdout);
+        }
+    }
+}
+
+void BM_FirstOpenedMoviesTab(benchmark::State& state)
+{
+    firstTabCase(state, QStringLiteral("BM_FirstOpenedMoviesTab"), "Movies", [] {
+        return openFirstTab<views::MoviesTab>([](views::MoviesTab& tab) { return tab.films().size() == kRows; });
+    });
+}
+BENCHMARK(BM_FirstOpenedMoviesTab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_FirstOpenedTvShowsTab(benchmark::State& state)
+{
+    firstTabCase(state, QStringLiteral("BM_FirstOpenedTvShowsTab"), "TV Shows", [] {
+        return openFirstTab<views::TvShowsTab>([](views::TvShowsTab& tab) {
+            return tab.episodes().size() == kRows &&
+                   tab.showModel()->rowCount() == (kRows + kEpisodesPerShow - 1) / kEpisodesPerShow;
+        });
+    });
+}
+BENCHMARK(BM_FirstOpenedTvShowsTab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/startup/ShellServices.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/work/StartedWork.h"
+#include "app/work/ui/DiagnosticsNotice.h"
 #include "app/settings/ui/OssLicensesPage.h"
 #include "app/settings/ui/SettingsBlocks.h"
 #include "app/settings/ui/WhatsNewDialog.h"
@@ -592,16 +593,8 @@ void AboutSettingsPage::finishCollecting(bool failed, const std::optional<QStrin
     if (m_collectRing)
         m_collectRing->setVisible(false);
     NoticeOverlay* overlay = isVisible() ? NoticeOverlay::of(this) : nullptr;
-    if (!overlay)
-        return;
-    if (failed)
-        overlay->showBar(new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Could not save diagnostics"),
-                                       QStringLiteral("The file could not be written. Try a different folder.")));
-    else if (path)
-        overlay->showBar(new NoticeBar(NoticeSeverity::Success, QStringLiteral("Diagnostics saved"),
-                                       QStringLiteral("Saved to ") + *path +
-                                           QStringLiteral(" — attach it to a support ticket or email.")),
-                         8000);
+    if (overlay)
+        showDiagnosticsOutcome(*overlay, failed, path, QStringLiteral("a support ticket"));
 }
 
 QString AboutSettingsPage::diagnosticsReport() const

@@ -2,6 +2,7 @@
 #include "app/support/ui/SupportScreen.h"
 
 #include "app/work/StartedWork.h"
+#include "app/work/ui/DiagnosticsNotice.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/ui/KitControls.h"
@@ -532,16 +533,8 @@ void SupportScreen::collectDiagnostics()
         self->m_collecting = false;
         self->refreshHelp();
         NoticeOverlay* overlay = NoticeOverlay::of(self);
-        if (!overlay)
-            co_return;
-        if (failed)
-            overlay->showBar(new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Could not save diagnostics"),
-                                           QStringLiteral("The file could not be written. Try a different folder.")));
-        else if (path)
-            overlay->showBar(new NoticeBar(NoticeSeverity::Success, QStringLiteral("Diagnostics saved"),
-                                           QStringLiteral("Saved to ") + *path +
-                                               QStringLiteral(" — attach it to your ticket or email.")),
-                             8000);
+        if (overlay)
+            showDiagnosticsOutcome(*overlay, failed, path, QStringLiteral("your ticket"));
     });
 }
 

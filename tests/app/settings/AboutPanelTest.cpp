@@ -250,6 +250,12 @@ TEST(AboutPanel, CollectsTheDiagnosticsFileOneAtATimeAndSaysHowItWent)
     finish(QStringLiteral("/tmp/pel-diagnostics-20260101-000000.zip"));
     EXPECT_TRUE(collect->isEnabled());
     EXPECT_EQ(noticeTitles(overlay), QStringList{QStringLiteral("Diagnostics saved")});
+    ASSERT_EQ(overlay->bars().size(), 1);
+    auto* savedText = qobject_cast<QLabel*>(overlay->bars().first()->content());
+    ASSERT_TRUE(savedText);
+    EXPECT_EQ(
+        savedText->text(),
+        QStringLiteral("Saved to /tmp/pel-diagnostics-20260101-000000.zip — attach it to a support ticket or email."));
 
     for (NoticeBar* bar : overlay->bars())
         overlay->removeBar(bar);

@@ -5,6 +5,7 @@
 #include "core/net/HttpClient.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
 #include "support/cases/SupportService.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 using namespace pel;
 using pel::test::FakeHttpServer;
@@ -194,6 +196,50 @@ TEST_F(SupportDesk, OpensOnlyAllowlistedHostsExactly)
     for (const auto& [link, allowed] : links)
         EXPECT_EQ(screen.openAllowlistedLink(QString::fromUtf8(link)), allowed) << link;
     EXPECT_EQ(opened.size(), 2);
+}
+
+// How saving the diagnostics file went, in the screen's own words: where to
+// attach the saved file, a warning when it failed, nothing when cancelled.
+TEST_F(SupportDesk, SaysWhereTheSavedDiagnosticsFileGoesOrThatItFailed)
+{
+    struct Case {
+        std::optional<QString> path;
+        bool fails;
+        QStringList notices;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/tmp/pel-diagnostics.zip"),
+         false,
+         {QStringLiteral("Diagnostics saved|Saved to /tmp/pel-diagnostics.zip — attach it to your ticket or email.")}},
+        {std::nullopt, false, {}},
+        {std::nullopt,
+         true,
+         {QStringLiteral("Could not save diagnostics|The file could not be written. Try a different folder.")}},
+    };
+    for (const Case& c : cases) {
+        SupportScreen::Deps deps = screenDeps();
+        deps.service = nullptr;
+        deps.collectDiagnostics = [c](QWidget*) -> QCoro::Task<std::optional<QString>> {
+            if (c.fails)
+                throw std::runtime_error("read-only folder");
+            co_return c.path;
+        };
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* screen = new SupportScreen(std::move(deps));
+        layout->addWidget(screen);
+        NoticeOverlay* overlay = NoticeOverlay::install(&host);
+        host.show();
+        test::drainPendingWork();
+        screen->collectDiagnostics();
+        test::drainPendingWork();
+        QStringList notices;
+        for (NoticeBar* bar : overlay->bars()) {
+            auto* text = qobject_cast<QLabel*>(bar->content());
+            notices << bar->title() + u'|' + (text ? text->text() : QString());
+        }
+        EXPECT_EQ(notices, c.notices) << c.path.value_or(QStringLiteral("none")).toStdString();
+    }
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST(MarkdownViewTest, ALongDocumentIsMadeOverTurnsInOrderAndANewOneDropsTheOldR
     // A document set while another is still being made replaces it whole.
     view.setDocument(doc);
     view.setDocument(QStringLiteral("# Other\nShort"));
-    EXPECT_TRUE(view.isComplete());
+    QTRY_VERIFY(view.isComplete());
     test::drainPendingWork();
     EXPECT_EQ(texts(view),
               (QStringList{QStringLiteral("Other"), QStringLiteral("<div style=\"line-height:145%;\">Short</div>")}));

@@ -33,6 +33,8 @@ TEST(RenderShots, DocumentationScreen)
                                             "- a bullet that wraps\n  onto a second line\n---\n### Small\n"
                                             "1. numbered [link](https://x)\n| a | b |"));
         QWidget* mdWindow = test::showInShotWindow(md, frame.size);
+        // The shot shows the whole document, not the lines its first turns made.
+        md->finishBuilding();
         test::saveShot(mdWindow, QStringLiteral("markdown_view"), frame);
         delete mdWindow;
     });

@@ -19,8 +19,10 @@ namespace pel {
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
-    // Text lines made in one event-loop turn.
-    static constexpr int kTextLinesPerTurn = 2;
+    // Text lines made in one event-loop turn. One: a turn's cost is that
+    // line's own layout plus the refit and repaint of the view, which every
+    // turn pays; a second line a turn added more than it saved.
+    static constexpr int kTextLinesPerTurn = 1;
 
     explicit MarkdownView(const QString& document = {}, QWidget* parent = nullptr);
     void setDocument(const QString& document);
