@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/MoviesTab.h"
 
+#include "views/library/ui/WholeRecords.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/RowSelection.h"
@@ -316,42 +317,13 @@ void MoviesTab::withWholeFilms(QList<db::FilmListRow> rows, std::function<void(Q
 
 QCoro::Task<> MoviesTab::readWholeFilms(QList<db::FilmListRow> rows, std::function<void(QList<db::LibraryMovie>)> then)
 {
-    QList<db::LibraryMovie> whole;
-    QList<qint64> unread;
-    for (const db::FilmListRow& row : std::as_const(rows)) {
-        if (const db::LibraryMovie* handed = handedFilm(row.id))
-            whole << *handed;
-        else
-            unread << row.id;
-    }
-    // Handed-in films answer at once, so the action runs in the same turn.
-    if (unread.isEmpty() || !m_links.database) {
-        then(std::move(whole));
-        co_return;
-    }
-    QPointer<MoviesTab> self(this);
-    QList<db::LibraryMovie> read;
-    try {
-        read = co_await db::libraryMoviesByIds(*m_links.database, unread);
-    } catch (const std::exception& e) {
-        qWarning("Reading the chosen films failed: %s", e.what());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    QHash<qint64, qsizetype> readAt;
-    for (qsizetype i = 0; i < read.size(); ++i)
-        readAt.insert(read[i].id, i);
-    QList<db::LibraryMovie> out;
-    out.reserve(rows.size());
-    qsizetype handedNext = 0;
-    for (const db::FilmListRow& row : std::as_const(rows)) {
-        if (handedFilm(row.id) && handedNext < whole.size())
-            out << whole[handedNext++];
-        else if (const auto at = readAt.constFind(row.id); at != readAt.cend())
-            out << read[*at];
-    }
-    then(std::move(out));
+    std::function<QCoro::Task<QList<db::LibraryMovie>>(QList<qint64>)> read;
+    if (m_links.database)
+        read = [database = m_links.database](QList<qint64> ids) {
+            return db::libraryMoviesByIds(*database, std::move(ids));
+        };
+    return readWholeRecords<db::LibraryMovie>(
+        this, std::move(rows), [this](qint64 id) { return handedFilm(id); }, std::move(read), "films", std::move(then));
 }
 
 void MoviesTab::takeFilms(QList<db::FilmListRow> films, std::optional<MovieListView> made)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/TvShowsTab.h"
 
+#include "views/library/ui/WholeRecords.h"
 #include "views/library/ui/LibraryListControls.h"
 
 #include "core/ui/AppNotice.h"
@@ -560,42 +561,14 @@ void TvShowsTab::withWholeEpisodes(QList<db::EpisodeListRow> rows, std::function
 QCoro::Task<> TvShowsTab::readWholeEpisodes(QList<db::EpisodeListRow> rows,
                                             std::function<void(QList<db::LibraryEpisode>)> then)
 {
-    QList<db::LibraryEpisode> whole;
-    QList<qint64> unread;
-    for (const db::EpisodeListRow& row : std::as_const(rows)) {
-        if (const db::LibraryEpisode* handed = handedEpisode(row.id))
-            whole << *handed;
-        else
-            unread << row.id;
-    }
-    // Handed-in episodes answer at once, so the action runs in the same turn.
-    if (unread.isEmpty() || !m_links.database) {
-        then(std::move(whole));
-        co_return;
-    }
-    QPointer<TvShowsTab> self(this);
-    QList<db::LibraryEpisode> read;
-    try {
-        read = co_await db::libraryEpisodesByIds(*m_links.database, unread);
-    } catch (const std::exception& e) {
-        qWarning("Reading the chosen episodes failed: %s", e.what());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    QHash<qint64, qsizetype> readAt;
-    for (qsizetype i = 0; i < read.size(); ++i)
-        readAt.insert(read[i].id, i);
-    QList<db::LibraryEpisode> out;
-    out.reserve(rows.size());
-    qsizetype handedNext = 0;
-    for (const db::EpisodeListRow& row : std::as_const(rows)) {
-        if (handedEpisode(row.id) && handedNext < whole.size())
-            out << whole[handedNext++];
-        else if (const auto at = readAt.constFind(row.id); at != readAt.cend())
-            out << read[*at];
-    }
-    then(std::move(out));
+    std::function<QCoro::Task<QList<db::LibraryEpisode>>(QList<qint64>)> read;
+    if (m_links.database)
+        read = [database = m_links.database](QList<qint64> ids) {
+            return db::libraryEpisodesByIds(*database, std::move(ids));
+        };
+    return readWholeRecords<db::LibraryEpisode>(
+        this, std::move(rows), [this](qint64 id) { return handedEpisode(id); }, std::move(read), "episodes",
+        std::move(then));
 }
 
 QCoro::Task<> TvShowsTab::readOpenEpisode(qint64 id)
