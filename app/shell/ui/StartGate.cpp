@@ -14,7 +14,6 @@
 #include "core/types/PelError.h"
 
 #include <QApplication>
-#include <QCoro/QCoroTimer>
 #include <QDialog>
 #include <QStackedLayout>
 #include <QTimer>
@@ -43,23 +42,33 @@ QWidget* centred(QWidget* inner)
 // a turn right after a frame adds its work to that frame's.
 constexpr std::chrono::milliseconds kLaunchCheckGap(16);
 
-// One check at a time: the next starts only once the one before has closed
-// what it showed, so two prompts never share the screen.
-QCoro::Task<> runInTurn(QPointer<QWidget> gate, std::deque<LaunchCheck> checks)
+void runInTurn(QPointer<QWidget> gate, std::deque<LaunchCheck> checks);
+
+QCoro::Task<> runCheckThenTheRest(QPointer<QWidget> gate, LaunchCheck check, std::deque<LaunchCheck> rest)
 {
-    while (!checks.empty()) {
-        co_await QCoro::sleepFor(kLaunchCheckGap);
-        if (!gate)
-            co_return;
-        const LaunchCheck check = checks.front();
-        checks.pop_front();
-        try {
-            co_await check(gate.data());
-        } catch (...) {
-            // One check failing leaves the others their turn.
-            logLine(QStringLiteral("StartGate"), errorText(std::current_exception()));
-        }
+    try {
+        co_await check(gate.data());
+    } catch (...) {
+        // One check failing leaves the others their turn.
+        logLine(QStringLiteral("StartGate"), errorText(std::current_exception()));
     }
+    if (gate)
+        runInTurn(gate, std::move(rest));
+}
+
+// One check at a time: the next starts only once the one before has closed
+// what it showed, so two prompts never share the screen. The gap is a timer
+// the gate owns, not a suspended wait, so a gate closed before the next turn
+// leaves nothing behind.
+void runInTurn(QPointer<QWidget> gate, std::deque<LaunchCheck> checks)
+{
+    if (checks.empty() || !gate)
+        return;
+    QTimer::singleShot(kLaunchCheckGap, gate.data(), [gate, checks]() mutable {
+        LaunchCheck check = checks.front();
+        checks.pop_front();
+        runCheckThenTheRest(gate, std::move(check), std::move(checks));
+    });
 }
 
 }  // namespace start_gate
