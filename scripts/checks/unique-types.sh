@@ -38,11 +38,21 @@ TOK = re.compile(r'''
 |(?P<p>::|\[\[|\]\]|.)
 ''', re.S | re.M | re.X)
 def tokens(text):
+    # Lines are counted from the last token on, not from the start of the
+    # file, so a long file costs its length once.
+    line, at = 1, 0
     for m in TOK.finditer(text):
         k = m.lastgroup
         if k in ('ws','lc','bc','pp'): continue
         if k in ('raw',): k='str'
-        yield k, m.group(), text.count('\n', 0, m.start()) + 1
+        line += text.count('\n', at, m.start()); at = m.start()
+        yield k, m.group(), line
+_tokens = {}
+def file_tokens(path):
+    """Each file is read and split once for both passes."""
+    if path not in _tokens:
+        _tokens[path] = list(tokens(open(path, encoding='utf-8', errors='replace').read()))
+    return _tokens[path]
 def scope_step(toks, i, stack, pending):
     """Follows braces, statement ends and namespaces: the next index and what
     the next '{' opens when toks[i] is one of them, else None."""
@@ -64,8 +74,7 @@ def scope_step(toks, i, stack, pending):
         return j, pending
     return None
 def scan(path):
-    text = open(path, encoding='utf-8', errors='replace').read()
-    toks = list(tokens(text))
+    toks = file_tokens(path)
     out = []
     stack = []  # entries: 'ns:<name>', 'anon', 'extern', 'type', 'block'
     i = 0; n = len(toks)
@@ -144,7 +153,7 @@ KEYWORDS = {'if', 'while', 'for', 'switch', 'return', 'sizeof', 'decltype', 'ali
             'catch', 'noexcept', 'operator', 'new', 'delete'}
 def helpers(path):
     """Functions defined in an anonymous namespace or static at namespace scope."""
-    toks = list(tokens(open(path, encoding='utf-8', errors='replace').read()))
+    toks = file_tokens(path)
     stack = []; pending = None; out = []; n = len(toks); i = 0
     while i < n:
         k, v, ln = toks[i]
@@ -198,7 +207,9 @@ if __name__ == '__main__':
         if program:
             for name, line in helpers(path):
                 private[program][name].append(f'{path}:{line}')
-        for name, kind, ns, line in scan(path):
+        found = scan(path)
+        _tokens.pop(path, None)
+        for name, kind, ns, line in found:
             where = f'{path}:{line}'
             qualified = f'{ns}::{name}' if ns else name
             if is_test:
