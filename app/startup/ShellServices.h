@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The narrow views of later parts of the program that start-up and the shell
-// call. Each owner replaces its stand-in in the composition root; until then
-// the stand-in does what the owner does with nothing configured, or reports
-// itself as not available. None of them pretends that work was done.
+// The narrow views of other parts of the program that start-up and the shell
+// call; the composition root joins each to its owner.
 
 #include "core/diag/UpdateServiceLinux.h"
 #include "core/state/ProviderErrors.h"

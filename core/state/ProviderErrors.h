@@ -17,13 +17,4 @@ public:
     explicit ProviderLoadFailed(const QString& text) : PelError(text) {}
 };
 
-// A service that cannot answer in this run, said instead of making up a
-// value; callers that can go on without it skip it quietly.
-class ServiceUnavailable : public PelError {
-public:
-    explicit ServiceUnavailable(const QString& what)
-        : PelError(what + QStringLiteral(" is not available in this build"))
-    {}
-};
-
 }  // namespace pel

@@ -17,6 +17,12 @@ const char* const kIncomplete =
     " AND file_data_checked_at IS NULL AND (video_codec IS NULL OR video_codec = '' OR bitrate_kbps IS NULL OR "
     "frame_rate IS NULL OR tracks_json IS NULL OR hdr_format IS NULL OR hdr_format = '')";
 
+// The rows of either video table a readability check is owed, and those
+// with a subtitle beside them.
+const char* const kDueForReadabilityCheck =
+    "WHERE (integrity_checked_at IS NULL OR file_modified_at > integrity_checked_at) AND is_missing = 0 LIMIT ?";
+const char* const kWithSubtitlePath = "WHERE is_missing = 0 AND subtitle_path IS NOT NULL AND subtitle_path != ''";
+
 QString tail(const char* text)
 {
     return QString::fromLatin1(text);
@@ -190,10 +196,7 @@ QCoro::Task<QList<LibraryMovie>> AppDatabase::moviesDueForReadabilityCheck(int l
 {
     Values args;
     args.push_back(Value(limit));
-    auto awaitedValue = co_await selectRecords<LibraryMovie>(
-        QString::fromLatin1("WHERE (integrity_checked_at IS NULL OR file_modified_at > integrity_checked_at) AND "
-                            "is_missing = 0 LIMIT ?"),
-        std::move(args));
+    auto awaitedValue = co_await selectRecords<LibraryMovie>(tail(kDueForReadabilityCheck), std::move(args));
     co_return awaitedValue;
 }
 
@@ -201,24 +204,19 @@ QCoro::Task<QList<LibraryEpisode>> AppDatabase::episodesDueForReadabilityCheck(i
 {
     Values args;
     args.push_back(Value(limit));
-    auto awaitedValue = co_await selectRecords<LibraryEpisode>(
-        QString::fromLatin1("WHERE (integrity_checked_at IS NULL OR file_modified_at > integrity_checked_at) AND "
-                            "is_missing = 0 LIMIT ?"),
-        std::move(args));
+    auto awaitedValue = co_await selectRecords<LibraryEpisode>(tail(kDueForReadabilityCheck), std::move(args));
     co_return awaitedValue;
 }
 
 QCoro::Task<QList<LibraryMovie>> AppDatabase::moviesWithSubtitlePath()
 {
-    auto awaitedValue = co_await selectRecords<LibraryMovie>(
-        QString::fromLatin1("WHERE is_missing = 0 AND subtitle_path IS NOT NULL AND subtitle_path != ''"));
+    auto awaitedValue = co_await selectRecords<LibraryMovie>(tail(kWithSubtitlePath));
     co_return awaitedValue;
 }
 
 QCoro::Task<QList<LibraryEpisode>> AppDatabase::episodesWithSubtitlePath()
 {
-    auto awaitedValue = co_await selectRecords<LibraryEpisode>(
-        QString::fromLatin1("WHERE is_missing = 0 AND subtitle_path IS NOT NULL AND subtitle_path != ''"));
+    auto awaitedValue = co_await selectRecords<LibraryEpisode>(tail(kWithSubtitlePath));
     co_return awaitedValue;
 }
 

@@ -2,7 +2,6 @@
 #include "jobs/postindex/PostIndexJobs.h"
 
 #include "core/log/Log.h"
-#include "core/state/ProviderErrors.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
@@ -142,19 +141,12 @@ QCoro::Task<> PostIndexJobs::runStep(QString id, std::function<QCoro::Task<>()> 
         co_return;
     }
     std::optional<QString> failure;
-    std::optional<QString> notBuilt;
     try {
         co_await work();
-    } catch (const ServiceUnavailable& e) {
-        notBuilt = e.toString();
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    if (notBuilt) {
-        // Work of a part still to come is skipped, never reported as failed.
-        logLine(kPassLog, id + QStringLiteral(" skipped: ") + *notBuilt);
-        finishProcessing(m_processing, id, kNotInThisRelease);
-    } else if (failure) {
+    if (failure) {
         logLine(kPassLog, id + QStringLiteral(" failed: ") + *failure);
         finishProcessing(m_processing, id, QString(), failure);
     } else {

@@ -30,8 +30,8 @@ const QList<PostIndexStep>& postIndexSteps();
 // The title of a listed or unlisted step; the id itself when unknown.
 QString postIndexStepTitle(const QString& id);
 
-// What the pass runs. The step bodies are required; a body that throws
-// `ServiceUnavailable` (a stand-in) is skipped quietly as not in this release.
+// What the pass runs. The step bodies are required; a body that throws fails
+// its step, which the pass logs and shows before it goes on.
 struct PostIndexWork {
     // The naming compliance scan with its cache, held report and time stamp.
     std::function<QCoro::Task<>()> compliance;

@@ -114,8 +114,6 @@ void forwardSchedulerEvents(BackgroundMaintenanceScheduler& scheduler, Processin
                 startProcessing(*guard, id, title);
             else if (kind == QLatin1String("done"))
                 finishProcessing(*guard, id);
-            else if (kind == QLatin1String("skipped"))
-                finishProcessing(*guard, id, QStringLiteral("not in this release"));
             else
                 finishProcessing(*guard, id, QString(), error.value_or(QStringLiteral("failed")));
         });

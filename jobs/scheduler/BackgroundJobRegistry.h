@@ -3,7 +3,8 @@
 
 // The built-in housekeeping jobs and the making of the one scheduler that
 // runs them. Job bodies come from their owners as a map of id to body; an id
-// without a body runs a stand-in that fails, so its run is recorded failed.
+// without a body fails when it runs, as a missing wire, so its run is
+// recorded failed.
 
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 
@@ -44,9 +45,8 @@ bool registerJobById(BackgroundMaintenanceScheduler& scheduler, const QString& i
 
 void registerBuiltInJobs(BackgroundMaintenanceScheduler& scheduler, const JobBodies& bodies);
 
-// "start" starts the job's processing entry; "done" finishes it; "skipped"
-// finishes it as not in this release; "failed" finishes it failed with the
-// error, or "failed" when there is none.
+// "start" starts the job's processing entry; "done" finishes it; "failed"
+// finishes it failed with the error, or "failed" when there is none.
 void forwardSchedulerEvents(BackgroundMaintenanceScheduler& scheduler, ProcessingCenter& processing);
 
 // The application's scheduler: events forwarded, the 16 jobs registered,

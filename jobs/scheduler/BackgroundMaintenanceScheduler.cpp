@@ -3,7 +3,6 @@
 
 #include "core/log/Log.h"
 #include "core/settings/OnlineMode.h"
-#include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
@@ -322,7 +321,6 @@ QCoro::Task<> BackgroundMaintenanceScheduler::runJob(BackgroundJobSpec spec)
     const std::function<QCoro::Task<>()> plainRun = spec.run;
     const JobBody body = spec.runCounted ? spec.runCounted : JobBody([plainRun] { return withoutCount(plainRun); });
     std::optional<QString> failure;
-    std::optional<QString> notBuilt;
     try {
         if (!body || (!spec.runCounted && !plainRun))
             throw PelError(QStringLiteral("the job has no work"));
@@ -341,8 +339,6 @@ QCoro::Task<> BackgroundMaintenanceScheduler::runJob(BackgroundJobSpec spec)
         if (!spec.runCounted)
             record.count.reset();
         co_await lastRunKey(spec.id).store(*prefs, qint64(record.finish.toMSecsSinceEpoch()));
-    } catch (const ServiceUnavailable& e) {
-        notBuilt = e.toString();
     } catch (const std::exception& e) {
         failure = errorText(e);
     } catch (...) {
@@ -350,22 +346,6 @@ QCoro::Task<> BackgroundMaintenanceScheduler::runJob(BackgroundJobSpec spec)
     }
     if (!self)
         co_return;
-    if (notBuilt) {
-        // The work of a part still to come: skipped and logged, never shown or
-        // recorded as a failure; it comes due again after its interval.
-        logLine(kSource, QStringLiteral("job ") + spec.id + QStringLiteral(" skipped: ") + *notBuilt);
-        try {
-            co_await lastRunKey(spec.id).store(*prefs, qint64(now().toMSecsSinceEpoch()));
-        } catch (const std::exception& e) {
-            logLine(kSource, QStringLiteral("skip of ") + spec.id + QStringLiteral(" not recorded: ") + errorText(e));
-        }
-        if (!self)
-            co_return;
-        emitEvent(spec, QStringLiteral("skipped"));
-        m_running.remove(spec.id);
-        bumpRevision();
-        co_return;
-    }
     if (failure) {
         logLine(kSource, QStringLiteral("job ") + spec.id + QStringLiteral(" failed: ") + *failure);
         record.finish = now();

@@ -97,8 +97,7 @@ public:
     static constexpr std::chrono::seconds kGrace{450};
     static constexpr int kRunsKept = 10;
 
-    // kind: "start", "done", "failed" (with the failure's text) or "skipped"
-    // (the job's work belongs to a part not built yet).
+    // kind: "start", "done" or "failed" (with the failure's text).
     using EventSink =
         std::function<void(const QString& id, const QString& title, const QString& kind, std::optional<QString> error)>;
 

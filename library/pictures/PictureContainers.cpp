@@ -329,19 +329,13 @@ bool isAnimatedPictureNow(const QString& path, const QString& format)
             return countGifFrames(file.readAll()) > 1;
         }
         if (format == QLatin1String("png")) {
-            qint64 at = 8;
-            for (int i = 0; i < kMaxChunks; ++i) {
-                const QByteArray header = readAt(file, at, 8);
-                if (header.size() < 8)
-                    return false;
-                const QByteArray type = header.mid(4, 4);
-                if (type == "acTL")
-                    return true;
-                if (type == "IDAT" || type == "IEND")
-                    return false;
-                at += qint64(readUint32BE(header, 0)) + 12;
-            }
-            return false;
+            // An animated PNG says so in an acTL chunk before its image data.
+            bool animated = false;
+            walkPngChunks(file, [&animated](const QByteArray& type, qint64, qint64) {
+                animated = type == "acTL";
+                return animated;
+            });
+            return animated;
         }
         if (format == QLatin1String("webp")) {
             const QByteArray head = file.read(21);

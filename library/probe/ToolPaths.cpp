@@ -158,6 +158,30 @@ QCoro::Task<std::optional<QByteArray>> successfulToolOutput(ToolRun run)
     }
 }
 
+QCoro::Task<std::optional<double>> probeContainerSeconds(QString ffprobe, QString path, std::chrono::milliseconds limit,
+                                                         ChildProcesses* children)
+{
+    ToolRun run;
+    run.executable = std::move(ffprobe);
+    run.arguments = {QStringLiteral("-v"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-show_entries"),
+                     QStringLiteral("format=duration"),
+                     QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"),
+                     std::move(path)};
+    run.limit = limit;
+    run.children = children;
+    const ToolRunResult result = co_await runTool(std::move(run));
+    if (result.timedOut || result.exitCode != 0)
+        co_return std::nullopt;
+    bool ok = false;
+    const double seconds = QString::fromUtf8(result.output).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0)
+        co_return std::nullopt;
+    co_return seconds;
+}
+
 QCoro::Task<ProcessResult> runProcessInWorker(QString executable, QStringList arguments,
                                               std::chrono::milliseconds limit, ChildProcesses* children)
 {

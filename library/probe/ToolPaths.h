@@ -83,6 +83,12 @@ QCoro::Task<ToolRunResult> runTool(ToolRun run);
 // any other end, a program that could not start included.
 QCoro::Task<std::optional<QByteArray>> successfulToolOutput(ToolRun run);
 
+// The duration in seconds ffprobe reads from the container of `path`: none
+// when the run times out or fails, or its answer is not a finite number of
+// seconds, 0 or more. Throws PelError when ffprobe cannot be started.
+QCoro::Task<std::optional<double>> probeContainerSeconds(QString ffprobe, QString path, std::chrono::milliseconds limit,
+                                                         ChildProcesses* children);
+
 // Runs a program (no shell) without blocking the caller's event loop. A run
 // that passes the limit (never sooner) is killed and answers 124 / "timeout".
 // The run is registered with `children` when one is given, so that it is

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <type_traits>
+
 namespace pel {
 
 using db::Value;
@@ -212,6 +214,39 @@ QCoro::Task<> FileEnrichment::refreshPage(QList<Row> page, int workers)
     }
 }
 
+namespace {
+
+// One page of the run's rows of the table of `Row` after `lastId`.
+template <class Row>
+QCoro::Task<QList<Row>> rowsNeedingFileData(db::AppDatabase& database, qint64 lastId, bool onlyMissing,
+                                            std::optional<QStringList> roots)
+{
+    if constexpr (std::is_same_v<Row, db::LibraryEpisode>)
+        return getLibraryEpisodesNeedingFileData(database, lastId, onlyMissing, std::move(roots));
+    else
+        return getLibraryMoviesNeedingFileData(database, lastId, onlyMissing, std::move(roots));
+}
+
+}  // namespace
+
+template <class Row>
+QCoro::Task<> FileEnrichment::refreshTable(bool onlyMissing, std::optional<QStringList> roots, int workers)
+{
+    const QPointer<FileEnrichment> self(this);
+    qint64 lastId = 0;
+    while (!m_stopRequested) {
+        const QList<Row> page = co_await rowsNeedingFileData<Row>(*m_options.database, lastId, onlyMissing, roots);
+        if (!self)
+            co_return;
+        if (page.isEmpty())
+            break;
+        lastId = page.back().id;
+        co_await refreshPage(page, workers);
+        if (!self)
+            co_return;
+    }
+}
+
 QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> roots)
 {
     if (m_state.running)
@@ -238,32 +273,12 @@ QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> r
         publish(s);
         const int workers = m_options.workers > 0 ? m_options.workers : resolveWorkerConcurrency();
         for (const bool doingEpisodes : kEpisodesThenFilms) {
-            qint64 lastId = 0;
-            while (!m_stopRequested) {
-                if (doingEpisodes) {
-                    const QList<db::LibraryEpisode> page =
-                        co_await getLibraryEpisodesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
-                    if (!self)
-                        co_return;
-                    if (page.isEmpty())
-                        break;
-                    lastId = page.back().id;
-                    co_await refreshPage(page, workers);
-                    if (!self)
-                        co_return;
-                } else {
-                    const QList<db::LibraryMovie> page =
-                        co_await getLibraryMoviesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
-                    if (!self)
-                        co_return;
-                    if (page.isEmpty())
-                        break;
-                    lastId = page.back().id;
-                    co_await refreshPage(page, workers);
-                    if (!self)
-                        co_return;
-                }
-            }
+            if (doingEpisodes)
+                co_await refreshTable<db::LibraryEpisode>(onlyMissing, roots, workers);
+            else
+                co_await refreshTable<db::LibraryMovie>(onlyMissing, roots, workers);
+            if (!self)
+                co_return;
             if (m_stopRequested)
                 break;
         }

@@ -86,6 +86,10 @@ private:
     // Refreshes a page's rows `workers` at a time, each batch ending before the next starts.
     template <class Row>
     QCoro::Task<> refreshPage(QList<Row> page, int workers);
+    // Refreshes every row of one table the run reads, a page at a time,
+    // until the table ends or a stop is asked for.
+    template <class Row>
+    QCoro::Task<> refreshTable(bool onlyMissing, std::optional<QStringList> roots, int workers);
     QCoro::Task<> writePending(bool force);
     void publish(FileDataRefreshState next);
 

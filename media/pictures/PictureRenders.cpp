@@ -431,25 +431,17 @@ QCoro::Task<std::optional<qint64>> VideoThumbnailService::probeDurationMs(QStrin
     const std::optional<QString> ffprobe = m_services.ffprobe ? m_services.ffprobe() : std::nullopt;
     if (!ffprobe)
         co_return std::nullopt;
-    ToolRun run;
-    run.executable = *ffprobe;
-    run.arguments = {QStringLiteral("-v"),
-                     QStringLiteral("error"),
-                     QStringLiteral("-show_entries"),
-                     QStringLiteral("format=duration"),
-                     QStringLiteral("-of"),
-                     QStringLiteral("csv=p=0"),
-                     path};
-    run.limit = std::chrono::seconds(15);
-    run.children = m_services.children;
-    const std::optional<QByteArray> output = co_await successfulToolOutput(std::move(run));
-    if (!output)
+    const std::chrono::milliseconds limit = std::chrono::seconds(15);
+    std::optional<double> seconds;
+    try {
+        const std::optional<double> probed = co_await probeContainerSeconds(*ffprobe, path, limit, m_services.children);
+        seconds = probed;
+    } catch (...) {
+        // A probe that cannot start tells no duration, as one that fails.
+    }
+    if (!seconds || !(*seconds > 0))
         co_return std::nullopt;
-    bool ok = false;
-    const double seconds = QString::fromUtf8(*output).trimmed().toDouble(&ok);
-    if (!ok || !(seconds > 0) || !std::isfinite(seconds))
-        co_return std::nullopt;
-    const qint64 ms = qint64(std::llround(seconds * 1000.0));
+    const qint64 ms = qint64(std::llround(*seconds * 1000.0));
     if (m_durations.size() > 4096)
         m_durations.clear();
     m_durations.insert(version, ms);

@@ -96,25 +96,10 @@ QCoro::Task<std::optional<double>> AudioPreviewRenderer::probeDuration(QString f
     const std::optional<QString> ffprobe = state->ffprobe ? state->ffprobe() : std::nullopt;
     if (!ffprobe)
         co_return std::nullopt;
-    ToolRun run;
-    run.executable = *ffprobe;
-    run.arguments = {QStringLiteral("-v"),
-                     QStringLiteral("error"),
-                     QStringLiteral("-show_entries"),
-                     QStringLiteral("format=duration"),
-                     QStringLiteral("-of"),
-                     QStringLiteral("csv=p=0"),
-                     filePath};
-    run.limit = std::chrono::seconds(20);
-    run.children = state->children;
+    const std::chrono::milliseconds limit = std::chrono::seconds(20);
     try {
-        const ToolRunResult result = co_await runTool(std::move(run));
-        if (result.timedOut || result.exitCode != 0)
-            co_return std::nullopt;
-        bool ok = false;
-        const double seconds = QString::fromUtf8(result.output).trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(seconds) || seconds < 0)
-            co_return std::nullopt;
+        const std::optional<double> seconds =
+            co_await probeContainerSeconds(*ffprobe, filePath, limit, state->children);
         co_return seconds;
     } catch (const std::exception& error) {
         logLine(QStringLiteral("AudioPreviewRenderer"), QStringLiteral("duration probe failed: ") + errorText(error));

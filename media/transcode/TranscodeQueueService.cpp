@@ -227,12 +227,25 @@ QCoro::Task<std::optional<StreamReadout>> TranscodeQueueService::readStreams(QSt
     co_return StreamReadout::fromProbe(*probe);
 }
 
+QCoro::Task<TranscodeJob> TranscodeQueueService::queueNewJob(TranscodeJob job)
+{
+    QPointer<TranscodeQueueService> self(this);
+    m_setup.state->mutableJobs().append(job);
+    co_await persist(job.jobNumber);
+    if (!self)
+        throw Cancelled(QStringLiteral("The transcode queue closed"));
+    notifyChanged();
+    resume();
+    const TranscodeJob* now = find(job.jobNumber);
+    TranscodeJob result = now ? *now : job;
+    co_return result;
+}
+
 QCoro::Task<TranscodeJob> TranscodeQueueService::enqueueTrackSurgery(QString path, QString profileName, TrackPlan plan,
                                                                      OriginalsPolicy policy)
 {
     if (!QFileInfo(path).isFile())
         throw PelError(QStringLiteral("Input file does not exist: ") + path);
-    QPointer<TranscodeQueueService> self(this);
     const TranscodeProfile profile = trackSurgeryProfile(path, profileName);
     TranscodeJob job;
     job.jobNumber = m_setup.state->takeJobNumber();
@@ -248,15 +261,8 @@ QCoro::Task<TranscodeJob> TranscodeQueueService::enqueueTrackSurgery(QString pat
     job.kind = QStringLiteral("trackSurgery");
     job.surgeryJson = plan.toJson();
     job.queuedAt = QDateTime::currentDateTime();
-    m_setup.state->mutableJobs().append(job);
-    co_await persist(job.jobNumber);
-    if (!self)
-        throw Cancelled(QStringLiteral("The transcode queue closed"));
-    notifyChanged();
-    resume();
-    const TranscodeJob* now = find(job.jobNumber);
-    TranscodeJob result = now ? *now : job;
-    co_return result;
+    const TranscodeJob queued = co_await queueNewJob(job);
+    co_return queued;
 }
 
 TranscodeSourceFacts parseSourceFacts(const QString& output)
@@ -800,15 +806,8 @@ QCoro::Task<TranscodeJob> TranscodeQueueService::createJob(QString inputPath, Tr
         job.estimatedRunTime = estimateEncodeDuration(encoder, facts.resolutionLabel, *facts.durationSeconds);
     job.outputPath = outputPathFor(inputPath, profile, mode, versionTag);
     job.queuedAt = QDateTime::currentDateTime();
-    m_setup.state->mutableJobs().append(job);
-    co_await persist(job.jobNumber);
-    if (!self)
-        throw Cancelled(QStringLiteral("The transcode queue closed"));
-    notifyChanged();
-    resume();
-    const TranscodeJob* now = find(job.jobNumber);
-    TranscodeJob result = now ? *now : job;
-    co_return result;
+    const TranscodeJob queued = co_await queueNewJob(job);
+    co_return queued;
 }
 
 QCoro::Task<> TranscodeQueueService::adoptPersisted()

@@ -235,6 +235,9 @@ signals:
 private:
     QCoro::Task<TranscodeJob> createJob(QString inputPath, TranscodeOutputMode mode, TranscodeProfile profile,
                                         std::optional<QString> versionTag, EnqueueOptions options);
+    // Puts a made job at the end of the queue, saves it and starts the queue;
+    // the job as the queue holds it then.
+    QCoro::Task<TranscodeJob> queueNewJob(TranscodeJob job);
     QCoro::Task<TranscodeSourceFacts> probe(QString path);
     QCoro::Task<> runStartedJob(int jobNumber, QFuture<void> cancel);
     QCoro::Task<> runJob(int jobNumber, GpuCapabilities caps, QFuture<void> cancel);

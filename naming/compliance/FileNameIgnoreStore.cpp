@@ -111,28 +111,31 @@ QCoro::Task<> FileNameIgnoreStore::save(QSet<QString> paths)
     co_await runInPool(std::move(write));
 }
 
-QCoro::Task<> FileNameIgnoreStore::addPaths(QStringList paths)
+QCoro::Task<> FileNameIgnoreStore::changePaths(QStringList paths, bool ignore)
 {
     const std::shared_ptr<bool> alive = m_alive;
     QSet<QString> next = co_await load();
     if (!*alive)
         co_return;
-    for (const QString& p : paths)
-        if (!p.isEmpty())
+    for (const QString& p : paths) {
+        if (p.isEmpty())
+            continue;
+        if (ignore)
             next.insert(normaliseIgnoredPath(p));
+        else
+            next.remove(normaliseIgnoredPath(p));
+    }
     co_await save(std::move(next));
+}
+
+QCoro::Task<> FileNameIgnoreStore::addPaths(QStringList paths)
+{
+    return changePaths(std::move(paths), true);
 }
 
 QCoro::Task<> FileNameIgnoreStore::removePaths(QStringList paths)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    QSet<QString> next = co_await load();
-    if (!*alive)
-        co_return;
-    for (const QString& p : paths)
-        if (!p.isEmpty())
-            next.remove(normaliseIgnoredPath(p));
-    co_await save(std::move(next));
+    return changePaths(std::move(paths), false);
 }
 
 QList<ComplianceDeviation> openNamingDeviations(const std::optional<ComplianceReport>& report,

@@ -45,6 +45,9 @@ public:
     static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
 
 private:
+    // Reads the store, adds (`ignore`) or takes out the paths, and writes it.
+    QCoro::Task<> changePaths(QStringList paths, bool ignore);
+
     QString m_appDataDirectory;
     // A read outlives a store taken down meanwhile: it then touches nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

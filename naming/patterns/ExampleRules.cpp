@@ -47,24 +47,24 @@ Diff diffOf(const RenameExample& e)
     return d;
 }
 
-PatternSuggestion structural(const QString& label, RenameRule rule, double confidence)
+PatternSuggestion suggestionFrom(const QString& source, const QString& label, RenameRule rule, double confidence)
 {
     PatternSuggestion s;
     s.label = label;
     s.rule = std::move(rule);
     s.confidence = confidence;
-    s.source = QStringLiteral("structural_diff");
+    s.source = source;
     return s;
+}
+
+PatternSuggestion structural(const QString& label, RenameRule rule, double confidence)
+{
+    return suggestionFrom(QStringLiteral("structural_diff"), label, std::move(rule), confidence);
 }
 
 PatternSuggestion local(const QString& label, RenameRule rule, double confidence)
 {
-    PatternSuggestion s;
-    s.label = label;
-    s.rule = std::move(rule);
-    s.confidence = confidence;
-    s.source = QStringLiteral("local");
-    return s;
+    return suggestionFrom(QStringLiteral("local"), label, std::move(rule), confidence);
 }
 
 RenameRule exampleRegexRule(const QString& pattern, const QString& replacement)

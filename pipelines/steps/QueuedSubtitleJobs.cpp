@@ -42,22 +42,6 @@ SubtitleJobUpdate updateOf(const SubtitleGenQueueEntry& e)
     }
 }
 
-QCoro::Task<qint64> queueRowFor(db::AppDatabase& database, QString path)
-{
-    const std::optional<db::MediaItem> row = co_await database.latestMediaItemForPath(path);
-    if (row)
-        co_return row->id;
-    db::MediaItem fresh;
-    fresh.originalPath = path;
-    fresh.fileName = QFileInfo(path).fileName();
-    const qsizetype dot = fresh.fileName.lastIndexOf(QLatin1Char('.'));
-    fresh.extension = dot > 0 ? fresh.fileName.mid(dot) : QString();
-    fresh.type = QStringLiteral("Unknown");
-    fresh.status = QStringLiteral("Pending");
-    const qint64 id = co_await database.putMediaItem(fresh);
-    co_return id;
-}
-
 }  // namespace
 
 std::optional<ModelProfile> pipelineSpeechProfile(const QList<ModelProfile>& profiles,
@@ -102,7 +86,9 @@ QCoro::Task<qint64> QueuedSubtitleJobs::start(QString videoPath, QString languag
                                       "running this pipeline."));
 
     SubtitleGenRequest request;
-    request.itemId = co_await queueRowFor(*m_links.database, videoPath);
+    const QString unknown = QStringLiteral("Unknown");
+    const QString pending = QStringLiteral("Pending");
+    request.itemId = co_await queueRowOfPath(*m_links.database, videoPath, unknown, pending);
     request.path = videoPath;
     request.label = QFileInfo(videoPath).fileName();
     request.languageCode = language;

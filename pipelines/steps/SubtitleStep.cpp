@@ -67,22 +67,6 @@ QCoro::Task<QStringList> languagesWithSidecars(QString path, QStringList languag
     co_return found;
 }
 
-QCoro::Task<qint64> queueRowIdOf(db::AppDatabase& database, QString path)
-{
-    std::optional<db::MediaItem> row = co_await database.latestMediaItemForPath(path);
-    if (row)
-        co_return row->id;
-    db::MediaItem fresh;
-    fresh.originalPath = path;
-    fresh.fileName = QFileInfo(path).fileName();
-    const qsizetype dot = fresh.fileName.lastIndexOf(QLatin1Char('.'));
-    fresh.extension = dot > 0 ? fresh.fileName.mid(dot) : QString();
-    fresh.type = QStringLiteral("Movie");
-    fresh.status = QStringLiteral("Sidecar");
-    const qint64 id = co_await database.putMediaItem(fresh);
-    co_return id;
-}
-
 // What the watch of one job has heard so far.
 struct JobWait {
     bool over = false;
@@ -101,12 +85,30 @@ bool hasSubtitleSidecar(const QString& videoPath, const QString& language)
     return language == QLatin1String("en") && QFileInfo(stem + QStringLiteral(".srt")).isFile();
 }
 
+QCoro::Task<qint64> queueRowOfPath(db::AppDatabase& database, QString path, QString typeIfNew, QString statusIfNew)
+{
+    const std::optional<db::MediaItem> row = co_await database.latestMediaItemForPath(path);
+    if (row)
+        co_return row->id;
+    db::MediaItem fresh;
+    fresh.originalPath = path;
+    fresh.fileName = QFileInfo(path).fileName();
+    const qsizetype dot = fresh.fileName.lastIndexOf(QLatin1Char('.'));
+    fresh.extension = dot > 0 ? fresh.fileName.mid(dot) : QString();
+    fresh.type = typeIfNew;
+    fresh.status = statusIfNew;
+    const qint64 id = co_await database.putMediaItem(fresh);
+    co_return id;
+}
+
 QCoro::Task<> recordPipelineMediaRelation(std::shared_ptr<db::AppDatabase> database, QString parentPath,
                                           QString childPath, QString relationKind, Json details)
 {
     try {
-        const qint64 parent = co_await queueRowIdOf(*database, parentPath);
-        const qint64 child = co_await queueRowIdOf(*database, childPath);
+        const QString movie = QStringLiteral("Movie");
+        const QString sidecar = QStringLiteral("Sidecar");
+        const qint64 parent = co_await queueRowOfPath(*database, parentPath, movie, sidecar);
+        const qint64 child = co_await queueRowOfPath(*database, childPath, movie, sidecar);
         db::MediaRelationsCompanion c;
         c.parentItemId = parent;
         c.childItemId = child;

@@ -53,6 +53,10 @@ inline constexpr const char* kNoSpeechModelProfile =
 // or a bare ".srt" for "en").
 bool hasSubtitleSidecar(const QString& videoPath, const QString& language);
 
+// The id of the newest queue row of `path`; where there is none, a row is
+// added with `typeIfNew` and `statusIfNew`.
+QCoro::Task<qint64> queueRowOfPath(db::AppDatabase& database, QString path, QString typeIfNew, QString statusIfNew);
+
 // The relation of a file to its parent through their queue rows (made, with
 // status "Sidecar", where missing). Failures are ignored.
 QCoro::Task<> recordPipelineMediaRelation(std::shared_ptr<db::AppDatabase> database, QString parentPath,

@@ -373,6 +373,18 @@ void pauseAndDispose(PelPlayerController* controller, PelPlayerSurface* surface)
     surface->dispose();
 }
 
+QVBoxLayout* startPreviewDialog(QDialog* dialog)
+{
+    ensurePlayerIcons();
+    dialog->setWindowTitle(QStringLiteral("Pelorin"));
+    dialog->setModal(true);
+    dialog->setMinimumWidth(560);
+    dialog->setMaximumWidth(860);
+    auto* col = new QVBoxLayout(dialog);
+    col->setContentsMargins(16, 12, 16, 12);
+    return col;
+}
+
 PreviewPlayer addPreviewPlayer(QVBoxLayout* column, QDialog* dialog, PlayerEnvironment environment,
                                PelPlayerController* controller, PlayerSource source, SurfaceOptions surface,
                                bool autoSubtitles)

@@ -107,6 +107,10 @@ private:
 // plays on (how the pause ends is of no interest), then the surface let go.
 void pauseAndDispose(PelPlayerController* controller, PelPlayerSurface* surface);
 
+// What both preview dialogs start with: the window's title, modality and
+// width bounds, and the column their contents go into.
+QVBoxLayout* startPreviewDialog(QDialog* dialog);
+
 // What both preview dialogs end with: the player for one file, playing at
 // once with its controls, and under it a Close button that rejects `dialog`.
 struct PreviewPlayer {

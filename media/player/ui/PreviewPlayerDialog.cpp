@@ -16,14 +16,8 @@ PreviewPlayerDialog::PreviewPlayerDialog(PlayerEnvironment environment, const QS
                                          db::AppDatabase* segments, QWidget* parent)
     : QDialog(parent)
 {
-    ensurePlayerIcons();
-    setWindowTitle(QStringLiteral("Pelorin"));
-    setModal(true);
-    setMinimumWidth(560);
-    setMaximumWidth(860);
+    QVBoxLayout* col = startPreviewDialog(this);
     m_controller = new PelPlayerController(this);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 12, 16, 12);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(this);
     icon->setPixmap(kitIcon(QStringLiteral("video"), palette().color(QPalette::WindowText), 20).pixmap(20, 20));

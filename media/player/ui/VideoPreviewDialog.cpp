@@ -44,14 +44,8 @@ private:
 VideoPreviewDialog::VideoPreviewDialog(PlayerEnvironment environment, VideoPreviewItem item, QWidget* parent)
     : QDialog(parent), m_item(std::make_shared<VideoPreviewItem>(std::move(item)))
 {
-    ensurePlayerIcons();
-    setWindowTitle(QStringLiteral("Pelorin"));
-    setModal(true);
-    setMinimumWidth(560);
-    setMaximumWidth(860);
+    QVBoxLayout* col = startPreviewDialog(this);
     m_controller = new PelPlayerController(this);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 12, 16, 12);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(this);
     head->addWidget(icon);

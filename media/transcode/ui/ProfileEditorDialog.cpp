@@ -84,6 +84,21 @@ QSlider* slider(int from, int to, int step, QWidget* parent)
     return s;
 }
 
+// A slider starting at `value` (kept in its range) with the label of its
+// value after it, on one line.
+QWidget* sliderLine(int from, int to, int step, qint64 value, QWidget* parent, QSlider*& knob, QLabel*& valueLabel)
+{
+    auto* box = new QWidget(parent);
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    knob = slider(from, to, step, box);
+    knob->setValue(int(std::clamp<qint64>(value, from, to)));
+    valueLabel = new QLabel(box);
+    line->addWidget(knob, 1);
+    line->addWidget(valueLabel);
+    return box;
+}
+
 }  // namespace profile_editor
 
 using namespace profile_editor;
@@ -195,29 +210,15 @@ void ProfileEditorDialog::addVideoSection(QVBoxLayout* form, const ProfileEditor
                        f.rateControl, m_form);
     addRow(QStringLiteral("rate"), QStringLiteral("Rate control"), m_rate);
     addHelp(QStringLiteral("rate"));
-    auto* bitrateBox = new QWidget(m_form);
-    auto* bitrateLine = new QHBoxLayout(bitrateBox);
-    bitrateLine->setContentsMargins(0, 0, 0, 0);
-    m_bitrate = slider(500, 30000, 500, bitrateBox);
+    QWidget* bitrateBox = sliderLine(500, 30000, 500, f.videoBitrateKbps, m_form, m_bitrate, m_bitrateValue);
     m_bitrate->setObjectName(QStringLiteral("profile-bitrate"));
     m_bitrateKbps = f.videoBitrateKbps;
-    m_bitrate->setValue(int(std::clamp<qint64>(f.videoBitrateKbps, 500, 30000)));
-    m_bitrateValue = new QLabel(bitrateBox);
-    bitrateLine->addWidget(m_bitrate, 1);
-    bitrateLine->addWidget(m_bitrateValue);
     addRow(QStringLiteral("bitrate"), QStringLiteral("Video bitrate"), bitrateBox);
     addHelp(QStringLiteral("bitrate"))
         ->setText(QStringLiteral("Size per second of video. 1080p looks good from about 4000 kbps in HEVC (8000 in "
                                  "H.264); 4K from about 12000."));
-    auto* qualityBox = new QWidget(m_form);
-    auto* qualityLine = new QHBoxLayout(qualityBox);
-    qualityLine->setContentsMargins(0, 0, 0, 0);
-    m_quality = slider(0, 51, 1, qualityBox);
+    QWidget* qualityBox = sliderLine(0, 51, 1, f.quality, m_form, m_quality, m_qualityValue);
     m_quality->setObjectName(QStringLiteral("profile-quality"));
-    m_quality->setValue(int(std::clamp<qint64>(f.quality, 0, 51)));
-    m_qualityValue = new QLabel(qualityBox);
-    qualityLine->addWidget(m_quality, 1);
-    qualityLine->addWidget(m_qualityValue);
     addRow(QStringLiteral("quality"), QStringLiteral("Quality (CRF)"), qualityBox);
     addHelp(QStringLiteral("quality"));
     m_preset = optionBox(profilePresetOptions(), f.preset, m_form);
@@ -244,14 +245,7 @@ void ProfileEditorDialog::addAudioSection(QVBoxLayout* form, const ProfileEditor
     m_audio = optionBox(profileAudioOptions(), f.audioHandling, m_form);
     addRow(QStringLiteral("audio"), QStringLiteral("Handling"), m_audio);
     addHelp(QStringLiteral("audio"));
-    auto* audioBitrateBox = new QWidget(m_form);
-    auto* audioBitrateLine = new QHBoxLayout(audioBitrateBox);
-    audioBitrateLine->setContentsMargins(0, 0, 0, 0);
-    m_audioBitrate = slider(64, 384, 20, audioBitrateBox);
-    m_audioBitrate->setValue(int(std::clamp<qint64>(f.audioBitrateKbps, 64, 384)));
-    m_audioBitrateValue = new QLabel(audioBitrateBox);
-    audioBitrateLine->addWidget(m_audioBitrate, 1);
-    audioBitrateLine->addWidget(m_audioBitrateValue);
+    QWidget* audioBitrateBox = sliderLine(64, 384, 20, f.audioBitrateKbps, m_form, m_audioBitrate, m_audioBitrateValue);
     addRow(QStringLiteral("audioBitrate"), QStringLiteral("Bitrate"), audioBitrateBox);
     addHelp(QStringLiteral("audioBitrate"))
         ->setText(QStringLiteral("Per audio track. 128-192 kbps is transparent for stereo AAC; 5.1 surround wants 384 "

@@ -257,16 +257,8 @@ void BatchSubtitleDialog::addModelSection(QVBoxLayout* layout, QWidget* body)
     m_offered = std::move(model.offered);
     m_picker = model.picker;
     m_note = model.note;
-    if (common.engineLibrariesPresent && !common.engineLibrariesPresent()) {
-        auto* engine = new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Subtitle engine unavailable"),
-                                     QStringLiteral("The on-device transcription libraries are missing from this "
-                                                    "install, so generation cannot run — jobs will fail with an error "
-                                                    "instead of producing subtitles. Reinstall Pelorin (or restore the "
-                                                    "engine libraries next to the app) to enable it."),
-                                     nullptr, true, body);
-        engine->setClosable(false);
+    if (NoticeBar* engine = engineMissingNotice(common, body))
         layout->addWidget(engine);
-    }
 }
 
 void BatchSubtitleDialog::wireControls(KitButton* cancel)

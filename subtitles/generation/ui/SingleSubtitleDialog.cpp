@@ -69,6 +69,20 @@ SpeechModelSection addSpeechModelSection(QVBoxLayout* layout, const SingleSubtit
     return choice;
 }
 
+NoticeBar* engineMissingNotice(const SingleSubtitleDialogLinks& links, QWidget* body)
+{
+    if (!links.engineLibrariesPresent || links.engineLibrariesPresent())
+        return nullptr;
+    auto* engine = new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Subtitle engine unavailable"),
+                                 QStringLiteral("The on-device transcription libraries are missing from this install, "
+                                                "so generation cannot run — jobs will fail with an error instead of "
+                                                "producing subtitles. Reinstall Pelorin (or restore the engine "
+                                                "libraries next to the app) to enable it."),
+                                 nullptr, true, body);
+    engine->setClosable(false);
+    return engine;
+}
+
 TranslateSection addTranslateSection(QVBoxLayout* layout, QWidget* body)
 {
     layout->addWidget(generationSectionLabel(QStringLiteral("Output"), body));
@@ -179,16 +193,9 @@ SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint
     buttons->addWidget(m_start);
     outer->addLayout(buttons);
 
-    if (m_links.engineLibrariesPresent && !m_links.engineLibrariesPresent()) {
-        m_engine = new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Subtitle engine unavailable"),
-                                 QStringLiteral("The on-device transcription libraries are missing from this install, "
-                                                "so generation cannot run — jobs will fail with an error instead of "
-                                                "producing subtitles. Reinstall Pelorin (or restore the engine "
-                                                "libraries next to the app) to enable it."),
-                                 nullptr, true, body);
-        m_engine->setClosable(false);
+    m_engine = engineMissingNotice(m_links, body);
+    if (m_engine)
         layout->insertWidget(layout->count() - 1, m_engine);
-    }
 
     connect(m_language, &QComboBox::activated, this,
             [this](int index) { m_choices.language = audioLanguageAt(m_language, index); });

@@ -62,6 +62,10 @@ SpeechModelSection addSpeechModelSection(QVBoxLayout* layout, const SingleSubtit
                                          const std::optional<QString>& chosenId, std::function<void(QString)> onPick,
                                          QWidget* body);
 
+// The warning both generation dialogs show while the engine libraries are
+// missing from the install; none while they are there (or nobody asks).
+NoticeBar* engineMissingNotice(const SingleSubtitleDialogLinks& links, QWidget* body);
+
 // The "Output" section both generation dialogs show: the translate box and
 // the hint under it, which follows the box.
 struct TranslateSection {

@@ -7,9 +7,9 @@
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "core/settings/PreferenceKey.h"
-#include "core/state/ProviderErrors.h"
 #include "core/theme/ThemeState.h"
 #include "core/settings/PreferencesAccess.h"
+#include "database/sqlite/DbErrors.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -238,27 +238,24 @@ public:
     QStringList runs;
 };
 
-// A scan that cannot run.
+// A scan whose read of the library roots fails, as the real one does on a
+// locked database.
 class FailingOriginalsScanner final : public OriginalsScanner {
 public:
     QCoro::Task<int> scanOriginalsFolders() override
     {
-        throw ServiceUnavailable(QStringLiteral("The preserved-originals scan"));
+        throw db::DbError(5 /* SQLITE_BUSY */, QStringLiteral("database is locked"));
         co_return 0;
     }
 };
 
-// The rename queue's enrichment and intake for a start whose tests do not reach them.
-class RefusingQueueEnrichment final : public QueueEnrichment {
+// A rename queue with nothing to enrich; no file arrives in these tests.
+class IdleQueueEnrichment final : public QueueEnrichment {
 public:
-    QCoro::Task<> enrichQueue() override
-    {
-        throw ServiceUnavailable(QStringLiteral("Queue enrichment"));
-        co_return;
-    }
+    QCoro::Task<> enrichQueue() override { co_return; }
     QCoro::Task<int> processPaths(QStringList) override
     {
-        throw ServiceUnavailable(QStringLiteral("The rename queue intake"));
+        ADD_FAILURE() << "a file reached the rename queue";
         co_return 0;
     }
 };
@@ -279,7 +276,7 @@ struct StartupFixture {
     FakeWatcher watcher;
     FakePipelines pipelines;
     RecordingSink sink;
-    RefusingQueueEnrichment enrichment;
+    IdleQueueEnrichment enrichment;
     FailingOriginalsScanner originals;
     SilentUsageTelemetry telemetry;
     AppController controller{shared, nullptr};
@@ -354,8 +351,7 @@ TEST(ControllerStartup, InitSetsTheControllerUpAndGuardsEachOneTimeStep)
     EXPECT_EQ(f.watcher.started, QStringList{QStringLiteral("/in/on")});
     EXPECT_TRUE(log.contains(QStringLiteral("WatchfolderService: started 1 watchers")))
         << log.lines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "PreservedOriginals: retroactive scan failed: The preserved-originals scan is not available in this build")));
+    EXPECT_TRUE(log.contains(QStringLiteral("PreservedOriginals: retroactive scan failed: database is locked")));
     EXPECT_FALSE(TextPreference("preserved_originals_retroactive_scan_v1_done").isSet(*f.prefs));
     EXPECT_EQ(BoolPreference("pel_show_name_repair_v1").stored(*f.prefs), std::optional<bool>(true));
 }

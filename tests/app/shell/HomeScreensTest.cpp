@@ -117,7 +117,7 @@ public:
     {
         ++regenerations;
         if (fail)
-            throw PelError(QStringLiteral("The organise step is not available in this build"));
+            throw PelError(QStringLiteral("The naming rules could not be saved"));
         co_return;
     }
     void invalidateComplianceCache() override { ++invalidations; }
@@ -609,8 +609,7 @@ TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
     test::await(second.finish());
     EXPECT_FALSE(second.isBusy());
     EXPECT_FALSE(TextPreference("onboarding_completed").isSet(*failing.store));
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("[OnboardingScreen] finish failed: The organise step is not available in this build")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[OnboardingScreen] finish failed: The naming rules could not be saved")));
     EXPECT_EQ(second.choices(), FirstRunChoices()) << "the choices stay for another try";
 }
 

@@ -3,6 +3,7 @@
 #include "app/shell/FirstFrameStartup.h"
 #include "app/shell/WindowLifecycle.h"
 #include "core/log/Log.h"
+#include "core/types/PelError.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -127,8 +128,8 @@ public:
     QCoro::Task<> refreshSupportUnread() override
     {
         note("support");
-        if (unbuilt)
-            throw ServiceUnavailable(QStringLiteral("Support"));
+        if (failStartChecks)
+            throw PelError(QStringLiteral("The support server did not answer"));
         co_return;
     }
     void createPipelineLanes() override { note("lanes"); }
@@ -144,8 +145,8 @@ public:
     QCoro::Task<> startStorageHealthCheck() override
     {
         note("storage");
-        if (unbuilt)
-            throw ServiceUnavailable(QStringLiteral("The storage-health check"));
+        if (failStartChecks)
+            throw PelError(QStringLiteral("The mount table could not be read"));
         co_return;
     }
     void createBackgroundJobRegistry() override { note("registry"); }
@@ -171,8 +172,8 @@ public:
     void note(const char* what) { calls << QString::fromLatin1(what); }
     QStringList calls;
     bool failRestore = false;
-    // The support count and the storage check fail as parts not built.
-    bool unbuilt = false;
+    // The support count and the storage check fail.
+    bool failStartChecks = false;
     int seriesUpdated = 0;
 };
 
@@ -257,10 +258,10 @@ TEST(FirstFrame, StorageAndStatusTimersStartOnceAndFocusChecksAreThrottled)
     EXPECT_TRUE(status.isPolling());
 }
 
-TEST(FirstFrame, StandInsOfThisBuildSayTheyAreNotAvailable)
+TEST(FirstFrame, FailedSupportAndStorageChecksAreLoggedAndTheStartGoesOn)
 {
     RecordingFirstFrame services;
-    services.unbuilt = true;
+    services.failStartChecks = true;
     const ShellTimings t = quickTimings();
     StorageWatch storage(services, t);
     ServiceStatusPolling status(services, t);
@@ -268,9 +269,9 @@ TEST(FirstFrame, StandInsOfThisBuildSayTheyAreNotAvailable)
     LogCapture log;
     startup.run();
     QTRY_VERIFY(
-        log.contains(QStringLiteral("StorageHealth: check could not start: The storage-health check is not "
-                                    "available in this build")));
-    EXPECT_TRUE(log.contains(QStringLiteral("support unread refresh failed: Support is not available in this build")));
+        log.contains(QStringLiteral("StorageHealth: check could not start: The mount table could not be read")));
+    EXPECT_TRUE(log.contains(QStringLiteral("support unread refresh failed: The support server did not answer")));
+    EXPECT_TRUE(services.calls.contains(QStringLiteral("chosenNames"))) << "the list goes on after the support count";
     EXPECT_FALSE(log.contains(QStringLiteral("series updated")));
 }
 

@@ -251,13 +251,13 @@ TEST(StartupSeeds, DuplicateCachedEpisodesGoOnceKeepingTheHighestId)
               QStringLiteral("v2"));
     EXPECT_EQ(test::await(dedupeCachedEpisodesOnce(*db, prefs)), std::nullopt);
 
-    // A seeder that cannot run ends the refresh and marks no series.
+    // A seeder that fails ends the refresh and marks no series.
     addSeries(*db, 5, std::nullopt);
-    SeriesSeeder unavailable = [](qint64) -> QCoro::Task<bool> {
-        throw PelError(QStringLiteral("Series details is not available in this build"));
+    SeriesSeeder failing = [](qint64) -> QCoro::Task<bool> {
+        throw PelError(QStringLiteral("The metadata service did not answer"));
         co_return false;
     };
-    EXPECT_THROW(test::await(refreshStaleSeries(*db, prefs, unavailable)), PelError);
+    EXPECT_THROW(test::await(refreshStaleSeries(*db, prefs, failing)), PelError);
     EXPECT_TRUE(
         query(*db, QStringLiteral("SELECT last_refreshed FROM cached_series WHERE tvdb_id = 5")).rows[0][0].isNull());
 }

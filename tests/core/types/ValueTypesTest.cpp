@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/state/ProviderErrors.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/Failures.h"
 #include "core/types/FreeSpaceCheck.h"
@@ -41,8 +40,6 @@ TEST(FailureTextTest, TextForms)
         {DbKeyUnavailableException().toString(),
          "DbKeyUnavailableException: Database encryption key could not be read from secure storage, but an encrypted "
          "database file already exists. Refusing to generate a new key (it would orphan the database)."},
-        {ServiceUnavailable(QStringLiteral("The statistics summary")).toString(),
-         "The statistics summary is not available in this build"},
     });
 }
 

@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/state/ProviderErrors.h"
+#include "core/types/PelError.h"
 #include "jobs/postindex/PostIndexJobs.h"
 #include "tests/support/TestSupport.h"
 
@@ -283,38 +283,34 @@ TEST_F(PostIndexJobsTest, AFailedStepIsContainedAndNamedInTheSummary)
     EXPECT_EQ(sink.sent[0].value("error"), QStringLiteral("Failed: Naming compliance"));
 }
 
-// Work of a part still to come (a body that says it is not built) is skipped
-// quietly: the user sees no failure for it.
-TEST_F(PostIndexJobsTest, WorkNotBuiltYetIsSkippedQuietly)
+// A step that fails inside a chain ends failed; its chain and the other one
+// go on, and the summary names the failed steps in list order.
+TEST_F(PostIndexJobsTest, AFailedStepInAChainLeavesBothChainsRunning)
 {
     PostIndexWork w = fullWork();
-    w.runJobNow = [](QString id) -> QCoro::Task<> {
-        if (id == QLatin1String("server_audit"))
-            throw ServiceUnavailable(QStringLiteral("Server match audit"));
-        co_return;
-    };
     w.savingsAnalysis = []() -> QCoro::Task<> {
-        throw ServiceUnavailable(QStringLiteral("Shrink & Convert analysis"));
+        throw PelError(QStringLiteral("ffprobe could not be started"));
         co_return;
     };
-    w.subtitleSyncCatchUp = []() -> QCoro::Task<int> {
-        throw ServiceUnavailable(QStringLiteral("Subtitle sync"));
-        co_return 0;
+    w.findPosters = []() -> QCoro::Task<> {
+        throw PelError(QStringLiteral("The metadata service did not answer"));
+        co_return;
     };
     LogCapture log;
     auto jobs = make(std::move(w));
     test::await(jobs->run(1));
-    for (const char* id : {"transcode_analysis", "subtitle_sync", "server_audit"}) {
-        const BackgroundJobEntry e = entry(QString::fromUtf8(id));
-        EXPECT_EQ(e.state, ProcessingState::done) << id;
-        EXPECT_EQ(e.step, QStringLiteral("not in this release")) << id;
-        EXPECT_FALSE(e.error) << id;
-    }
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "PostIndexJobs: transcode_analysis skipped: Shrink & Convert analysis is not available in this build")));
+    const BackgroundJobEntry analysis = entry(QStringLiteral("transcode_analysis"));
+    EXPECT_EQ(analysis.state, ProcessingState::failed);
+    EXPECT_EQ(analysis.error, QStringLiteral("ffprobe could not be started"));
+    EXPECT_EQ(entry(QStringLiteral("find_posters")).state, ProcessingState::failed);
+    EXPECT_TRUE(log.contains(QStringLiteral("PostIndexJobs: transcode_analysis failed: ffprobe could not be started")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("subtitle_sync"))) << "the library chain goes on";
+    EXPECT_TRUE(calls.contains(QStringLiteral("job:server_audit"))) << "the network chain goes on";
+    EXPECT_EQ(entry(QStringLiteral("server_audit")).state, ProcessingState::done);
     ASSERT_EQ(sink.sent.size(), 1);
-    EXPECT_EQ(sink.sent[0].value("summary"), QStringLiteral("11 steps ran after the scan"));
-    EXPECT_FALSE(sink.sent[0].contains(QStringLiteral("error")));
+    EXPECT_EQ(sink.sent[0].value("summary"),
+              QStringLiteral("9 steps ran; failed: Shrink & Convert analysis, Find posters"));
+    EXPECT_EQ(sink.sent[0].value("error"), QStringLiteral("Failed: Shrink & Convert analysis, Find posters"));
 }
 
 TEST_F(PostIndexJobsTest, RequestsDuringAPassMergeIntoExactlyOneMore)

@@ -2,13 +2,16 @@
 #pragma once
 
 // The pass's own services over a test database: the real folder-name check
-// and file data refresh, a subtitle sync that never starts a batch, and no
-// identification or savings analysis to run.
+// and file data refresh, a subtitle sync that never starts a batch, a savings
+// analysis with nothing to analyse, and no identification (the tests that use
+// these run before setup has finished, so the poster step never asks for it).
 
-#include "core/state/ProviderErrors.h"
+#include "core/types/PelError.h"
 #include "jobs/postindex/PostIndexWiring.h"
 #include "library/scan/FileEnrichment.h"
 #include "naming/compliance/FolderSuggestionsController.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -32,11 +35,11 @@ struct PostIndexTestPasses {
             folders,
             fileData,
             subtitleSync,
-            []() -> LibraryIdentify& { throw ServiceUnavailable(QStringLiteral("Identification")); },
-            []() -> QCoro::Task<> {
-                throw ServiceUnavailable(QStringLiteral("Shrink & Convert analysis"));
-                co_return;
+            []() -> LibraryIdentify& {
+                ADD_FAILURE() << "the identification was asked for";
+                throw PelError(QStringLiteral("no identification in this test"));
             },
+            []() -> QCoro::Task<> { co_return; },
         };
     }
     FolderSuggestionsController folders;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
-#include "core/state/ProviderErrors.h"
 #include "core/types/BackgroundJobEntry.h"
+#include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/scheduler/BackgroundJobRegistry.h"
@@ -52,8 +52,6 @@ protected:
                 }
                 if (failing.contains(id))
                     throw std::runtime_error("disk on fire");
-                if (notBuilt.contains(id))
-                    throw ServiceUnavailable(QStringLiteral("The job \"") + id + QStringLiteral("\""));
                 co_return count;
             },
             needsOnline, outside));
@@ -79,25 +77,8 @@ protected:
     QHash<QString, int> runs;
     QHash<QString, std::shared_ptr<QPromise<void>>> hold;
     QSet<QString> failing;
-    QSet<QString> notBuilt;
     QStringList events;
 };
-
-// The work of a part not built yet is neither shown nor recorded as a
-// failure, and it waits for its interval like work that was done.
-TEST_F(SchedulerTest, WorkOfAPartNotBuiltIsSkippedQuietlyUntilItsIntervalPasses)
-{
-    LogCapture log;
-    addJob(QStringLiteral("dupes"), 60min);
-    notBuilt << QStringLiteral("dupes");
-    test::await(scheduler->runJobNow(QStringLiteral("dupes")));
-    EXPECT_EQ(events, (QStringList{"dupes:start", "dupes:skipped"}));
-    EXPECT_FALSE(scheduler->lastRunRecord(QStringLiteral("dupes")));
-    EXPECT_FALSE(scheduler->isRunning(QStringLiteral("dupes")));
-    EXPECT_TRUE(log.contains(QStringLiteral("job dupes skipped: The job \"dupes\" is not available in this build")));
-    EXPECT_EQ(BackgroundMaintenanceScheduler::lastRunKey(QStringLiteral("dupes")).stored(*prefs),
-              kStart.toMSecsSinceEpoch());
-}
 
 TEST_F(SchedulerTest, DueRuleWithItsGrace)
 {
@@ -195,8 +176,10 @@ TEST_F(SchedulerTest, FailuresAreRecordedAndRetriedAtTheNextTick)
     lastRunAgo(QStringLiteral("a"), 2h);
     const QDateTime before = *scheduler->lastRunTime(QStringLiteral("a"));
     failing.insert(QStringLiteral("a"));
+    LogCapture log;
     test::await(scheduler->tick());
     EXPECT_EQ(runs.value(QStringLiteral("b")), 1);  // the failure stopped nothing
+    EXPECT_TRUE(log.contains(QStringLiteral("BackgroundMaintenanceScheduler: job a failed: disk on fire")));
     const auto failed = scheduler->lastRunRecord(QStringLiteral("a"));
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->ok);
@@ -307,16 +290,17 @@ TEST(SchedulerRegistry, TheBuiltInTableAndItsForwardingToTheProcessingList)
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->state, ProcessingState::failed);
     EXPECT_EQ(failed->error, QString("the job has no work"));
-    // The work of a part not built yet ends its entry as not in this release.
+    // A built-in job given its body by id runs that body; its own failure
+    // ends the entry failed with its text.
     EXPECT_TRUE(registerJobById(*scheduler, QStringLiteral("server_audit"), []() -> QCoro::Task<std::optional<qint64>> {
-        throw ServiceUnavailable(QStringLiteral("Server match audit"));
+        throw PelError(QStringLiteral("The media server did not answer"));
         co_return std::nullopt;
     }));
     test::await(scheduler->runJobNow(QStringLiteral("server_audit")));
-    const auto skipped = processing.findById(QStringLiteral("server_audit"));
-    ASSERT_TRUE(skipped);
-    EXPECT_EQ(skipped->state, ProcessingState::done);
-    EXPECT_EQ(skipped->step, QStringLiteral("not in this release"));
+    const auto audit = processing.findById(QStringLiteral("server_audit"));
+    ASSERT_TRUE(audit);
+    EXPECT_EQ(audit->state, ProcessingState::failed);
+    EXPECT_EQ(audit->error, QString("The media server did not answer"));
     EXPECT_TRUE(registerJobById(*scheduler, QStringLiteral("pipeline_schedules"), idleJobBody()));
     EXPECT_FALSE(registerJobById(*scheduler, QStringLiteral("nothing"), idleJobBody()));
     EXPECT_EQ(scheduler->job(QStringLiteral("pipeline_schedules"))->defaultInterval, 15min);

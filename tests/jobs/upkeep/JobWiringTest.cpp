@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/PreferenceKey.h"
-#include "core/state/ProviderErrors.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
@@ -18,6 +17,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
+
+#include <stdexcept>
 
 using namespace pel;
 
@@ -39,12 +40,12 @@ protected:
     std::unique_ptr<jobs::BackgroundMaintenanceScheduler> scheduler;
 };
 
-// Fails as the composition root's stand-in does.
-class UnavailableBackups final : public db::LibraryBackupService {
+// Fails as the backup writer does when it cannot make the backup folder.
+class FailingBackups final : public db::LibraryBackupService {
 public:
     QCoro::Task<QString> backUp(QString, BackupTrigger) override
     {
-        throw ServiceUnavailable(QStringLiteral("Library backup"));
+        throw std::runtime_error("The backup folder could not be created.");
         co_return QString();
     }
 };
@@ -52,8 +53,8 @@ public:
 TEST_F(SchedulerWorld, ABackupJobRunThatFailsIsRecordedFailed)
 {
     test::TempDir dir;
-    UnavailableBackups unbuilt;
-    ScheduledBackupRun run(*prefs, unbuilt);
+    FailingBackups failing;
+    ScheduledBackupRun run(*prefs, failing);
     run.supportFolder = dir.path();
     registerScheduledBackupsJob(*scheduler, run);
     ASSERT_TRUE(scheduler->job(QStringLiteral("scheduled_backups")));
@@ -66,7 +67,7 @@ TEST_F(SchedulerWorld, ABackupJobRunThatFailsIsRecordedFailed)
     const std::optional<jobs::JobRunRecord> last = scheduler->lastRunRecord(QStringLiteral("scheduled_backups"));
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->ok);
-    EXPECT_TRUE(last->error->contains(QStringLiteral("not available in this build")));
+    EXPECT_TRUE(last->error->contains(QStringLiteral("The backup folder could not be created.")));
 }
 
 TEST_F(SchedulerWorld, TheRepairAsksTheSchedulerForTheReadabilityCheck)

@@ -448,9 +448,9 @@ TEST(BackupSchedule, AFailingServiceIsReachedOnlyWhenDueAndItsFailureIsRecorded)
 {
     test::TempDir dir;
     MemoryPreferences prefs;
-    CountingBackups unbuilt;
-    unbuilt.fail = true;
-    ScheduledBackupRun run(prefs, unbuilt);
+    CountingBackups failing;
+    failing.fail = true;
+    ScheduledBackupRun run(prefs, failing);
     run.supportFolder = dir.path();
     test::await(runScheduledBackupIfDue(run));  // off: nothing reaches it
     test::await(BoolPreference("backup_schedule_enabled").store(prefs, true));

@@ -178,7 +178,7 @@ TEST(QueueAnalysisPass, PreFetchRunsOnlyOnlineWithTheServiceAndItsFailuresAreOnl
     const Case cases[] = {
         {"TheTVDB off", false, true, true, false},
         {"offline", true, false, true, false},
-        {"searches not available", true, true, false, true},
+        {"searches unreachable", true, true, false, true},
     };
     for (const Case& c : cases) {
         QueuePass p;
@@ -192,8 +192,8 @@ TEST(QueueAnalysisPass, PreFetchRunsOnlyOnlineWithTheServiceAndItsFailuresAreOnl
         EXPECT_EQ(log.contains(QStringLiteral("_batchPreFetchPending: ")), c.preFetch) << c.name;
         EXPECT_FALSE(p.service.actions().contains(QStringLiteral("get_seasons_batch"))) << c.name;
         if (!c.wired) {
-            EXPECT_TRUE(log.contains(QStringLiteral(
-                "_batchPreFetchPending: search failed for \"show name\": The metadata service is not available")))
+            EXPECT_TRUE(log.contains(QStringLiteral("_batchPreFetchPending: search failed for \"show name\": ") +
+                                     test::FakeMetadataLookups::unreachable().toString()))
                 << c.name;
             EXPECT_FALSE(log.contains(QStringLiteral("bulk pre-fetch failed"))) << c.name;
         }

@@ -44,8 +44,12 @@ TEST(RenderShots, Dashboard)
     naming.id = QStringLiteral("page_1");
     naming.name = QStringLiteral("Naming");
     naming.cards << sectionCard(QStringLiteral("compliance_detail"));
+    DashboardPage timeline;
+    timeline.id = QStringLiteral("page_2");
+    timeline.name = QStringLiteral("Timeline");
+    timeline.cards << sectionCard(QStringLiteral("content_timeline"));
     QList<DashboardPage> pages = builtInDashboardPages();
-    pages << naming;
+    pages << naming << timeline;
     DashboardPagesService service(fx.prefs);
     syncWait(service.savePages(pages));
     DashboardLinks links = fx.links();
@@ -82,7 +86,7 @@ TEST(RenderShots, Dashboard)
         std::unique_ptr<QWidget> window(pel::test::showInShotWindow(view, frame.size));
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->loaded(); }, 5000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->episodes().isEmpty(); }, 5000));
-        for (const char* page : {"overview", "page_1", "quality", "activity", "servers"}) {
+        for (const char* page : {"overview", "page_1", "page_2", "quality", "activity", "servers"}) {
             view->selectPage(QString::fromLatin1(page));
             // What a page counts from the rows is counted on the pool, then drawn.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !view->rowValuesPending(); }, 5000));

@@ -175,30 +175,21 @@ QWidget* contentTimelineSection(StatsDashboardView& view)
             },
             Qt::QueuedConnection);
     };
-    flow->addWidget(choiceBox(
-        QStringLiteral("Date source"), {"indexed", "created", "modified"}, choices.dateSource,
-        [choose, choices](const QString& k) {
-            TimelineChoices next = choices;
-            next.dateSource = k;
-            choose(next);
-        },
-        pal, controls));
-    flow->addWidget(choiceBox(
-        QStringLiteral("Content"), {"all", "tv", "movies"}, choices.content,
-        [choose, choices](const QString& k) {
-            TimelineChoices next = choices;
-            next.content = k;
-            choose(next);
-        },
-        pal, controls));
-    flow->addWidget(choiceBox(
-        QStringLiteral("Group by"), {"month", "quarter", "year"}, choices.grouping,
-        [choose, choices](const QString& k) {
-            TimelineChoices next = choices;
-            next.grouping = k;
-            choose(next);
-        },
-        pal, controls));
+    // One drop-down per choice; a pick changes that choice alone.
+    const auto choiceOf = [&](const QString& label, const QStringList& keys, QString TimelineChoices::*field) {
+        return choiceBox(
+            label, keys, choices.*field,
+            [choose, choices, field](const QString& k) {
+                TimelineChoices next = choices;
+                next.*field = k;
+                choose(next);
+            },
+            pal, controls);
+    };
+    flow->addWidget(
+        choiceOf(QStringLiteral("Date source"), {"indexed", "created", "modified"}, &TimelineChoices::dateSource));
+    flow->addWidget(choiceOf(QStringLiteral("Content"), {"all", "tv", "movies"}, &TimelineChoices::content));
+    flow->addWidget(choiceOf(QStringLiteral("Group by"), {"month", "quarter", "year"}, &TimelineChoices::grouping));
     if (!indexed && view.links().backfillFileDates) {
         auto* run = new KitButton(QStringLiteral("Backfill file dates"), KitButton::Kind::Standard, controls);
         run->setObjectName(QStringLiteral("dashboard-backfill-dates"));
