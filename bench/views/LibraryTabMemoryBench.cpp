@@ -30,27 +30,12 @@
 #include <string>
 
 using namespace pel;
+using pel::bench::ensureApplication;
 using pel::bench::kEpisodesPerShow;
+using pel::bench::tabActions;
 using pel::bench::waitFor;
 
 namespace {
-
-test::LibrarySlotRecorder& tabActions()
-{
-    static test::LibrarySlotRecorder recorder;
-    return recorder;
-}
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
 
 // The bytes the program's heap hands out now, over every arena: what the
 // arenas took from the system less what lies free in them, plus the large
