@@ -5,6 +5,7 @@
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/views/LibraryTabRows.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
@@ -27,26 +28,10 @@
 #include <ctime>
 
 using namespace pel;
+using pel::bench::ensureApplication;
+using pel::bench::tabActions;
 
 namespace {
-
-// The library tabs' quick actions, which the timing does not run.
-test::LibrarySlotRecorder& tabActions()
-{
-    static test::LibrarySlotRecorder recorder;
-    return recorder;
-}
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
 
 void insertEpisodes(db::AppDatabase& database, const QString& show, int count, bool matched)
 {

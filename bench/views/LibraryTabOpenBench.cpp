@@ -35,30 +35,14 @@
 #include <string>
 
 using namespace pel;
+using pel::bench::ensureApplication;
 using pel::bench::kEpisodesPerShow;
 using pel::bench::library;
 using pel::bench::Library;
+using pel::bench::tabActions;
 using pel::bench::waitFor;
 
 namespace {
-
-// The library tabs' quick actions, which the timing does not run.
-test::LibrarySlotRecorder& tabActions()
-{
-    static test::LibrarySlotRecorder recorder;
-    return recorder;
-}
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
 
 // The longest interface-thread block, and the most processor time in one
 // turn, over every stretch watched.

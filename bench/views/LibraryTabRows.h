@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The library the tab benchmarks open: a real database of `rows` episodes
-// (40 to a show) and as many films.
+// What the library tab benchmarks share: the widget application, the tabs'
+// quick actions, and the library they open, a real database of `rows`
+// episodes (40 to a show) and as many films.
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "tests/support/LibrarySlotRecorder.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -17,6 +20,24 @@
 namespace pel::bench {
 
 inline constexpr int kEpisodesPerShow = 40;
+
+// The library tabs' quick actions, which the benchmarks do not run.
+inline test::LibrarySlotRecorder& tabActions()
+{
+    static test::LibrarySlotRecorder recorder;
+    return recorder;
+}
+
+inline void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_views";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+}
 
 struct Library {
     QTemporaryDir dir;

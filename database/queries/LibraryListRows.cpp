@@ -7,7 +7,12 @@
 #include <QMutexLocker>
 
 #include <array>
+#include <cstddef>
+#include <functional>
+#include <tuple>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 namespace pel::db {
 
@@ -39,175 +44,12 @@ const QString& SharedText::empty()
     return none;
 }
 
-FilmListRow::FilmListRow(const LibraryMovie& f)
-    : id(f.id),
-      filePath(f.filePath),
-      displayPath(f.displayPath),
-      tmdbId(f.tmdbId),
-      tvdbId(f.tvdbId),
-      title(f.title),
-      year(f.year),
-      genresJson(f.genresJson),
-      resolution(f.resolution),
-      fileSize(f.fileSize),
-      linkCount(f.linkCount),
-      matchConfidence(f.matchConfidence),
-      posterUrl(f.posterUrl),
-      subtitlePath(f.subtitlePath),
-      matchNotes(f.matchNotes),
-      subtitleLanguage(f.subtitleLanguage),
-      matchSource(f.matchSource),
-      videoCodec(f.videoCodec),
-      audioCodec(f.audioCodec),
-      hdrFormat(f.hdrFormat),
-      matchStatus(f.matchStatus),
-      integrityStatus(f.integrityStatus),
-      qualityVerdict(f.qualityVerdict),
-      hasSubtitle(f.hasSubtitle),
-      isHdr(f.isHdr),
-      isMissing(f.isMissing),
-      hasTracks(false)
-{
-    setFileName(f.fileName);
-    // A whole record's track list is decoded by whoever shows it; here it
-    // only counts when it holds any text.
-    hasTracks = f.tracksJson && !f.tracksJson->isEmpty();
-}
-
 namespace {
+
 QStringView lastPartOf(const QString& path)
 {
     return QStringView(path).sliced(path.lastIndexOf(u'/') + 1);
 }
-}  // namespace
-
-QString FilmListRow::fileName() const
-{
-    return ownFileName ? *ownFileName : lastPartOf(filePath).toString();
-}
-
-void FilmListRow::setFileName(const QString& name)
-{
-    if (lastPartOf(filePath) == name && !name.isEmpty())
-        ownFileName.reset();
-    else
-        ownFileName = name;
-}
-
-LibraryMovie FilmListRow::over(LibraryMovie f) const
-{
-    f.id = id;
-    f.filePath = filePath;
-    f.displayPath = displayPath;
-    f.fileName = fileName();
-    f.tmdbId = tmdbId;
-    f.tvdbId = tvdbId;
-    f.title = title;
-    f.year = year;
-    f.genresJson = genresJson;
-    f.resolution = resolution;
-    f.fileSize = fileSize;
-    f.linkCount = linkCount;
-    f.matchConfidence = matchConfidence;
-    f.posterUrl = posterUrl;
-    f.subtitlePath = subtitlePath;
-    f.matchNotes = matchNotes;
-    f.subtitleLanguage = subtitleLanguage;
-    f.matchSource = matchSource;
-    f.videoCodec = videoCodec;
-    f.audioCodec = audioCodec;
-    f.hdrFormat = hdrFormat;
-    f.matchStatus = matchStatus;
-    f.integrityStatus = integrityStatus;
-    f.qualityVerdict = qualityVerdict;
-    f.hasSubtitle = hasSubtitle;
-    f.isHdr = isHdr;
-    f.isMissing = isMissing;
-    return f;
-}
-
-QList<FilmListRow> filmListRows(const QList<LibraryMovie>& films)
-{
-    QList<FilmListRow> out;
-    out.reserve(films.size());
-    for (const LibraryMovie& f : films)
-        out.emplaceBack(f);
-    return out;
-}
-
-EpisodeListRow::EpisodeListRow(const LibraryEpisode& r)
-    : id(r.id),
-      filePath(r.filePath),
-      displayPath(r.displayPath),
-      fileName(r.fileName),
-      seriesTmdbId(r.seriesTmdbId),
-      seriesTvdbId(r.seriesTvdbId),
-      showName(r.showName),
-      season(r.season),
-      episode(r.episode),
-      episodeTitle(r.episodeTitle),
-      resolution(r.resolution),
-      fileSize(r.fileSize),
-      linkCount(r.linkCount),
-      matchConfidence(r.matchConfidence),
-      subtitlePath(r.subtitlePath),
-      matchNotes(r.matchNotes),
-      subtitleLanguage(r.subtitleLanguage),
-      matchSource(r.matchSource),
-      videoCodec(r.videoCodec),
-      audioCodec(r.audioCodec),
-      hdrFormat(r.hdrFormat),
-      matchStatus(r.matchStatus),
-      integrityStatus(r.integrityStatus),
-      qualityVerdict(r.qualityVerdict),
-      hasSubtitle(r.hasSubtitle),
-      isHdr(r.isHdr),
-      isMissing(r.isMissing),
-      hasTracks(r.tracksJson && !r.tracksJson->isEmpty())
-{}
-
-LibraryEpisode EpisodeListRow::over(LibraryEpisode r) const
-{
-    r.id = id;
-    r.filePath = filePath;
-    r.displayPath = displayPath;
-    r.fileName = fileName;
-    r.seriesTmdbId = seriesTmdbId;
-    r.seriesTvdbId = seriesTvdbId;
-    r.showName = showName;
-    r.season = season;
-    r.episode = episode;
-    r.episodeTitle = episodeTitle;
-    r.resolution = resolution;
-    r.fileSize = fileSize;
-    r.linkCount = linkCount;
-    r.matchConfidence = matchConfidence;
-    r.subtitlePath = subtitlePath;
-    r.matchNotes = matchNotes;
-    r.subtitleLanguage = subtitleLanguage;
-    r.matchSource = matchSource;
-    r.videoCodec = videoCodec;
-    r.audioCodec = audioCodec;
-    r.hdrFormat = hdrFormat;
-    r.matchStatus = matchStatus;
-    r.integrityStatus = integrityStatus;
-    r.qualityVerdict = qualityVerdict;
-    r.hasSubtitle = hasSubtitle;
-    r.isHdr = isHdr;
-    r.isMissing = isMissing;
-    return r;
-}
-
-QList<EpisodeListRow> episodeListRows(const QList<LibraryEpisode>& rows)
-{
-    QList<EpisodeListRow> out;
-    out.reserve(rows.size());
-    for (const LibraryEpisode& r : rows)
-        out.emplaceBack(r);
-    return out;
-}
-
-namespace {
 
 // Whether a stored track list names a track: an inventory of ours whose list
 // holds at least one entry. Worked out by the engine so that the list's text
@@ -218,6 +60,10 @@ const QString kHasTracks = QStringLiteral(
     "OR json_type(tracks_json, '$.version') IS NOT 'integer' OR json_extract(tracks_json, '$.version') > 1 "
     "OR json_type(tracks_json, '$.tracks') IS NOT 'array' THEN 0 "
     "ELSE EXISTS (SELECT 1 FROM json_each(tracks_json, '$.tracks') WHERE type = 'object') END");
+
+// What a null stands for in the statuses that are never null.
+const QString kUnknownStatus = QStringLiteral("Unknown");
+const QString kUnknownVerdict = QStringLiteral("unknown");
 
 // Rows mostly repeat the text of the row before in each shared column: that
 // copy is taken again without a look-up.
@@ -257,114 +103,250 @@ bool flagOf(const Value& v)
     return v.isInteger() && v.integer() != 0;
 }
 
-}  // namespace
+// One listed column: its name in the table, the row's member and the
+// record's member it stands for. How it is held follows from the row
+// member's type: a text of the row's own (`QString`, `OptionalText`), a
+// shared text (`SharedOptionalText`, or `SharedText` with `absent` for a
+// null), a number (`qint64` for the id, `OptionalNumber`) or a flag.
+template <class Held, class RowPart, class Stored, class Rec>
+struct Column {
+    const char* sql;
+    Held RowPart::*rowField;
+    Stored Rec::*recordField;
+    const QString* absent = nullptr;
 
-QCoro::Task<QList<FilmListRow>> libraryFilmListRows(AppDatabase& database)
+    QString select() const { return QLatin1String(sql); }
+    void read(RowPart& row, const Value& v, ColumnTexts& texts) const
+    {
+        Held& held = row.*rowField;
+        if constexpr (std::is_same_v<Held, qint64>)
+            held = v.isInteger() ? v.integer() : 0;
+        else if constexpr (std::is_same_v<Held, QString>)
+            held = v.isText() ? v.text() : QString();
+        else if constexpr (std::is_same_v<Held, OptionalText>)
+            held = textOf(v);
+        else if constexpr (std::is_same_v<Held, OptionalNumber>)
+            held = integerOf(v);
+        else if constexpr (std::is_same_v<Held, SharedOptionalText>)
+            held = texts.optional(v);
+        else if constexpr (std::is_same_v<Held, SharedText>)
+            held = texts.text(v, *absent);
+        else if constexpr (std::is_same_v<Held, bool>)
+            held = flagOf(v);
+        else
+            static_assert(std::is_same_v<Held, bool>, "a listed column is held in one of the forms above");
+    }
+    void take(RowPart& row, const Rec& record) const { row.*rowField = record.*recordField; }
+    void give(const RowPart& row, Rec& record) const { record.*recordField = row.*rowField; }
+};
+
+// Whether the stored track list names a track. A whole record's list counts
+// when it holds any text (whoever shows it decodes it); laid over a record,
+// the row leaves the record's own list as it is.
+template <class Rec>
+struct TrackFlagColumn {
+    QString select() const { return kHasTracks; }
+    void read(LibraryListRowFields& row, const Value& v, ColumnTexts&) const { row.hasTracks = flagOf(v); }
+    void take(LibraryListRowFields& row, const Rec& record) const
+    {
+        row.hasTracks = record.tracksJson && !record.tracksJson->isEmpty();
+    }
+    void give(const LibraryListRowFields&, Rec&) const {}
+};
+
+// A film's file name, held only where it is not the last part of the path:
+// taken after the path.
+struct FilmFileNameColumn {
+    QString select() const { return QStringLiteral("file_name"); }
+    void read(FilmListRow& row, const Value& v, ColumnTexts&) const
+    {
+        row.setFileName(v.isText() ? v.text() : QString());
+    }
+    void take(FilmListRow& row, const LibraryMovie& film) const { row.setFileName(film.fileName); }
+    void give(const FilmListRow& row, LibraryMovie& film) const { film.fileName = row.fileName(); }
+};
+
+// The columns both tabs list, as `Rec` stores them.
+template <class Rec>
+constexpr auto commonColumns()
 {
-    const QString sql =
-        QStringLiteral(
-            "SELECT id, file_path, display_path, file_name, tmdb_id, tvdb_id, title, year, genres_json, "
-            "resolution, file_size, link_count, match_confidence, poster_url, subtitle_path, match_notes, "
-            "subtitle_language, match_source, video_codec, audio_codec, hdr_format, match_status, "
-            "integrity_status, quality_verdict, has_subtitle, is_hdr, is_missing, ") +
-        kHasTracks + QStringLiteral(" FROM library_movies ORDER BY id");
-    std::function<QList<FilmListRow>(SqliteConnection&)> read = [sql](SqliteConnection& c) {
-        QList<FilmListRow> out;
+    using F = LibraryListRowFields;
+    return std::tuple{
+        Column{"id", &F::id, &Rec::id},
+        Column{"file_path", &F::filePath, &Rec::filePath},
+        Column{"display_path", &F::displayPath, &Rec::displayPath},
+        Column{"resolution", &F::resolution, &Rec::resolution},
+        Column{"file_size", &F::fileSize, &Rec::fileSize},
+        Column{"link_count", &F::linkCount, &Rec::linkCount},
+        Column{"match_confidence", &F::matchConfidence, &Rec::matchConfidence},
+        Column{"subtitle_path", &F::subtitlePath, &Rec::subtitlePath},
+        Column{"match_notes", &F::matchNotes, &Rec::matchNotes},
+        Column{"subtitle_language", &F::subtitleLanguage, &Rec::subtitleLanguage},
+        Column{"match_source", &F::matchSource, &Rec::matchSource},
+        Column{"video_codec", &F::videoCodec, &Rec::videoCodec},
+        Column{"audio_codec", &F::audioCodec, &Rec::audioCodec},
+        Column{"hdr_format", &F::hdrFormat, &Rec::hdrFormat},
+        Column{"match_status", &F::matchStatus, &Rec::matchStatus, &kUnknownStatus},
+        Column{"integrity_status", &F::integrityStatus, &Rec::integrityStatus, &kUnknownStatus},
+        Column{"quality_verdict", &F::qualityVerdict, &Rec::qualityVerdict, &kUnknownVerdict},
+        Column{"has_subtitle", &F::hasSubtitle, &Rec::hasSubtitle},
+        Column{"is_hdr", &F::isHdr, &Rec::isHdr},
+        Column{"is_missing", &F::isMissing, &Rec::isMissing},
+        TrackFlagColumn<Rec>{},
+    };
+}
+
+// A film row's columns of its own; the file name after the path.
+constexpr auto filmColumns()
+{
+    using R = FilmListRow;
+    using M = LibraryMovie;
+    return std::tuple{
+        FilmFileNameColumn{},
+        Column{"tmdb_id", &R::tmdbId, &M::tmdbId},
+        Column{"tvdb_id", &R::tvdbId, &M::tvdbId},
+        Column{"title", &R::title, &M::title},
+        Column{"year", &R::year, &M::year},
+        Column{"genres_json", &R::genresJson, &M::genresJson},
+        Column{"poster_url", &R::posterUrl, &M::posterUrl},
+    };
+}
+
+// An episode row's columns of its own.
+constexpr auto episodeColumns()
+{
+    using R = EpisodeListRow;
+    using E = LibraryEpisode;
+    return std::tuple{
+        Column{"file_name", &R::fileName, &E::fileName},
+        Column{"series_tmdb_id", &R::seriesTmdbId, &E::seriesTmdbId},
+        Column{"series_tvdb_id", &R::seriesTvdbId, &E::seriesTvdbId},
+        Column{"show_name", &R::showName, &E::showName},
+        Column{"season", &R::season, &E::season},
+        Column{"episode", &R::episode, &E::episode},
+        Column{"episode_title", &R::episodeTitle, &E::episodeTitle},
+    };
+}
+
+constexpr auto kFilmColumns = std::tuple_cat(commonColumns<LibraryMovie>(), filmColumns());
+constexpr auto kEpisodeColumns = std::tuple_cat(commonColumns<LibraryEpisode>(), episodeColumns());
+
+// Calls `f(column, place)` for every column of `columns`, in their order.
+template <class Columns, class F>
+void eachColumn(const Columns& columns, F&& f)
+{
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        (f(std::get<I>(columns), I), ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<Columns>>{});
+}
+
+template <const auto& kColumns, class Row, class Rec>
+void takeColumns(Row& row, const Rec& record)
+{
+    eachColumn(kColumns, [&](const auto& column, std::size_t) { column.take(row, record); });
+}
+
+template <const auto& kColumns, class Row, class Rec>
+Rec giveColumns(const Row& row, Rec record)
+{
+    eachColumn(kColumns, [&](const auto& column, std::size_t) { column.give(row, record); });
+    return record;
+}
+
+template <class Row, class Rec>
+QList<Row> rowsOf(const QList<Rec>& records)
+{
+    QList<Row> out;
+    out.reserve(records.size());
+    for (const Rec& record : records)
+        out.emplaceBack(record);
+    return out;
+}
+
+// Reads every row of `Rec`'s table as `Row`, in id order: one statement
+// naming each of `kColumns`, each value read into its row member.
+template <class Row, class Rec, const auto& kColumns>
+std::function<QList<Row>(SqliteConnection&)> listReader()
+{
+    using Columns = std::remove_cvref_t<decltype(kColumns)>;
+    const QString table = QLatin1String(Rec::table().name);
+    QStringList listed;
+    eachColumn(kColumns, [&listed](const auto& column, std::size_t) { listed << column.select(); });
+    const QString sql = QStringLiteral("SELECT ") + listed.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                        table + QStringLiteral(" ORDER BY id");
+    return [sql, table](SqliteConnection& c) {
+        QList<Row> out;
         c.fitPageCacheToFile();  // the table is read again later: keep its pages
-        const QueryResult counted = c.query(QStringLiteral("SELECT count(*) FROM library_movies"));
+        const QueryResult counted = c.query(QStringLiteral("SELECT count(*) FROM ") + table);
         if (!counted.rows.empty() && counted.rows.front().front().isInteger())
             out.reserve(qsizetype(counted.rows.front().front().integer()));
-        std::array<ColumnTexts, 11> texts;
-        static const QString unknownStatus = QStringLiteral("Unknown");
-        static const QString unknownVerdict = QStringLiteral("unknown");
+        std::array<ColumnTexts, std::tuple_size_v<Columns>> texts;
         c.queryEach(sql, {}, [&out, &texts](const QStringList&, const Values& v) {
-            FilmListRow& f = out.emplaceBack();
-            f.id = v[0].isInteger() ? v[0].integer() : 0;
-            f.filePath = v[1].isText() ? v[1].text() : QString();
-            f.displayPath = textOf(v[2]);
-            f.setFileName(v[3].isText() ? v[3].text() : QString());
-            f.tmdbId = integerOf(v[4]);
-            f.tvdbId = integerOf(v[5]);
-            f.title = textOf(v[6]);
-            f.year = texts[0].optional(v[7]);
-            f.genresJson = texts[1].optional(v[8]);
-            f.resolution = texts[2].optional(v[9]);
-            f.fileSize = integerOf(v[10]);
-            f.linkCount = integerOf(v[11]);
-            f.matchConfidence = integerOf(v[12]);
-            f.posterUrl = textOf(v[13]);
-            f.subtitlePath = textOf(v[14]);
-            f.matchNotes = textOf(v[15]);
-            f.subtitleLanguage = texts[3].optional(v[16]);
-            f.matchSource = texts[4].optional(v[17]);
-            f.videoCodec = texts[5].optional(v[18]);
-            f.audioCodec = texts[6].optional(v[19]);
-            f.hdrFormat = texts[7].optional(v[20]);
-            f.matchStatus = texts[8].text(v[21], unknownStatus);
-            f.integrityStatus = texts[9].text(v[22], unknownStatus);
-            f.qualityVerdict = texts[10].text(v[23], unknownVerdict);
-            f.hasSubtitle = flagOf(v[24]);
-            f.isHdr = flagOf(v[25]);
-            f.isMissing = flagOf(v[26]);
-            f.hasTracks = flagOf(v[27]);
+            Row& row = out.emplaceBack();
+            eachColumn(kColumns, [&](const auto& column, std::size_t i) { column.read(row, v[i], texts[i]); });
         });
         return out;
     };
+}
+
+}  // namespace
+
+QString FilmListRow::fileName() const
+{
+    return ownFileName ? *ownFileName : lastPartOf(filePath).toString();
+}
+
+void FilmListRow::setFileName(const QString& name)
+{
+    if (lastPartOf(filePath) == name && !name.isEmpty())
+        ownFileName.reset();
+    else
+        ownFileName = name;
+}
+
+FilmListRow::FilmListRow(const LibraryMovie& film)
+{
+    takeColumns<kFilmColumns>(*this, film);
+}
+
+LibraryMovie FilmListRow::over(LibraryMovie film) const
+{
+    return giveColumns<kFilmColumns>(*this, std::move(film));
+}
+
+QList<FilmListRow> filmListRows(const QList<LibraryMovie>& films)
+{
+    return rowsOf<FilmListRow>(films);
+}
+
+EpisodeListRow::EpisodeListRow(const LibraryEpisode& row)
+{
+    takeColumns<kEpisodeColumns>(*this, row);
+}
+
+LibraryEpisode EpisodeListRow::over(LibraryEpisode row) const
+{
+    return giveColumns<kEpisodeColumns>(*this, std::move(row));
+}
+
+QList<EpisodeListRow> episodeListRows(const QList<LibraryEpisode>& rows)
+{
+    return rowsOf<EpisodeListRow>(rows);
+}
+
+QCoro::Task<QList<FilmListRow>> libraryFilmListRows(AppDatabase& database)
+{
+    std::function<QList<FilmListRow>(SqliteConnection&)> read = listReader<FilmListRow, LibraryMovie, kFilmColumns>();
     QList<FilmListRow> rows = co_await database.onWorker(std::move(read));
     co_return rows;
 }
 
 QCoro::Task<QList<EpisodeListRow>> libraryEpisodeListRows(AppDatabase& database)
 {
-    const QString sql = QStringLiteral(
-                            "SELECT id, file_path, display_path, file_name, series_tmdb_id, series_tvdb_id, show_name, "
-                            "season, episode, episode_title, resolution, file_size, link_count, match_confidence, "
-                            "subtitle_path, match_notes, subtitle_language, match_source, video_codec, audio_codec, "
-                            "hdr_format, match_status, integrity_status, quality_verdict, has_subtitle, is_hdr, "
-                            "is_missing, ") +
-                        kHasTracks + QStringLiteral(" FROM library_episodes ORDER BY id");
-    std::function<QList<EpisodeListRow>(SqliteConnection&)> read = [sql](SqliteConnection& c) {
-        QList<EpisodeListRow> out;
-        c.fitPageCacheToFile();  // the table is read again later: keep its pages
-        const QueryResult counted = c.query(QStringLiteral("SELECT count(*) FROM library_episodes"));
-        if (!counted.rows.empty() && counted.rows.front().front().isInteger())
-            out.reserve(qsizetype(counted.rows.front().front().integer()));
-        std::array<ColumnTexts, 11> texts;
-        static const QString unknownStatus = QStringLiteral("Unknown");
-        static const QString unknownVerdict = QStringLiteral("unknown");
-        c.queryEach(sql, {}, [&out, &texts](const QStringList&, const Values& v) {
-            EpisodeListRow& r = out.emplaceBack();
-            r.id = v[0].isInteger() ? v[0].integer() : 0;
-            r.filePath = v[1].isText() ? v[1].text() : QString();
-            r.displayPath = textOf(v[2]);
-            r.fileName = v[3].isText() ? v[3].text() : QString();
-            r.seriesTmdbId = integerOf(v[4]);
-            r.seriesTvdbId = integerOf(v[5]);
-            r.showName = texts[0].optional(v[6]);
-            r.season = integerOf(v[7]);
-            r.episode = integerOf(v[8]);
-            r.episodeTitle = textOf(v[9]);
-            r.resolution = texts[1].optional(v[10]);
-            r.fileSize = integerOf(v[11]);
-            r.linkCount = integerOf(v[12]);
-            r.matchConfidence = integerOf(v[13]);
-            r.subtitlePath = textOf(v[14]);
-            r.matchNotes = textOf(v[15]);
-            r.subtitleLanguage = texts[2].optional(v[16]);
-            r.matchSource = texts[3].optional(v[17]);
-            r.videoCodec = texts[4].optional(v[18]);
-            r.audioCodec = texts[5].optional(v[19]);
-            r.hdrFormat = texts[6].optional(v[20]);
-            r.matchStatus = texts[7].text(v[21], unknownStatus);
-            r.integrityStatus = texts[8].text(v[22], unknownStatus);
-            r.qualityVerdict = texts[9].text(v[23], unknownVerdict);
-            r.hasSubtitle = flagOf(v[24]);
-            r.isHdr = flagOf(v[25]);
-            r.isMissing = flagOf(v[26]);
-            r.hasTracks = flagOf(v[27]);
-        });
-        return out;
-    };
+    std::function<QList<EpisodeListRow>(SqliteConnection&)> read =
+        listReader<EpisodeListRow, LibraryEpisode, kEpisodeColumns>();
     QList<EpisodeListRow> rows = co_await database.onWorker(std::move(read));
     co_return rows;
 }

@@ -129,35 +129,15 @@ private:
     qint64 m_v = kNone;
 };
 
-// One film of the Movies tab. Its fields are named as the record's are.
-struct FilmListRow {
-    FilmListRow() = default;
-    // The record's listed columns (a list handed in whole, as tests do).
-    FilmListRow(const LibraryMovie& film);  // NOLINT: a film row of a whole film
-    // `film` with this row's columns written over its own.
-    LibraryMovie over(LibraryMovie film) const;
-
-    // The file's name: the last part of its path, unless the stored name
-    // differs. Set after the path.
-    QString fileName() const;
-    void setFileName(const QString& name);
-
+// The columns both tabs list, named as both records name them.
+struct LibraryListRowFields {
     qint64 id = 0;
     QString filePath;
     OptionalText displayPath;
-    // The stored file name where it is not the last part of the path (most
-    // films hold none, so the name costs nothing beside the path).
-    OptionalText ownFileName;
-    OptionalNumber tmdbId;
-    OptionalNumber tvdbId;
-    OptionalText title;
-    SharedOptionalText year;
-    SharedOptionalText genresJson;
     SharedOptionalText resolution;
     OptionalNumber fileSize;
     OptionalNumber linkCount;
     OptionalNumber matchConfidence;
-    OptionalText posterUrl;
     OptionalText subtitlePath;
     OptionalText matchNotes;
     SharedOptionalText subtitleLanguage;
@@ -175,18 +155,39 @@ struct FilmListRow {
     bool hasTracks = false;
 };
 
+// One film of the Movies tab. Its fields are named as the record's are.
+struct FilmListRow : LibraryListRowFields {
+    FilmListRow() = default;
+    // The record's listed columns (a list handed in whole, as tests do).
+    FilmListRow(const LibraryMovie& film);  // NOLINT: a film row of a whole film
+    // `film` with this row's columns written over its own.
+    LibraryMovie over(LibraryMovie film) const;
+
+    // The file's name: the last part of its path, unless the stored name
+    // differs. Set after the path.
+    QString fileName() const;
+    void setFileName(const QString& name);
+
+    // The stored file name where it is not the last part of the path (most
+    // films hold none, so the name costs nothing beside the path).
+    OptionalText ownFileName;
+    OptionalNumber tmdbId;
+    OptionalNumber tvdbId;
+    OptionalText title;
+    SharedOptionalText year;
+    SharedOptionalText genresJson;
+    OptionalText posterUrl;
+};
+
 QList<FilmListRow> filmListRows(const QList<LibraryMovie>& films);
 
 // One episode of the TV Shows tab. Its fields are named as the record's are.
-struct EpisodeListRow {
+struct EpisodeListRow : LibraryListRowFields {
     EpisodeListRow() = default;
     EpisodeListRow(const LibraryEpisode& row);  // NOLINT: an episode row of a whole episode
     // `row` with this row's columns written over its own.
     LibraryEpisode over(LibraryEpisode row) const;
 
-    qint64 id = 0;
-    QString filePath;
-    OptionalText displayPath;
     QString fileName;
     OptionalNumber seriesTmdbId;
     OptionalNumber seriesTvdbId;
@@ -194,25 +195,6 @@ struct EpisodeListRow {
     OptionalNumber season;
     OptionalNumber episode;
     OptionalText episodeTitle;
-    SharedOptionalText resolution;
-    OptionalNumber fileSize;
-    OptionalNumber linkCount;
-    OptionalNumber matchConfidence;
-    OptionalText subtitlePath;
-    OptionalText matchNotes;
-    SharedOptionalText subtitleLanguage;
-    SharedOptionalText matchSource;
-    SharedOptionalText videoCodec;
-    SharedOptionalText audioCodec;
-    SharedOptionalText hdrFormat;
-    SharedText matchStatus;
-    SharedText integrityStatus;
-    SharedText qualityVerdict;
-    bool hasSubtitle = false;
-    bool isHdr = false;
-    bool isMissing = false;
-    // The stored track list names at least one track.
-    bool hasTracks = false;
 };
 
 QList<EpisodeListRow> episodeListRows(const QList<LibraryEpisode>& rows);

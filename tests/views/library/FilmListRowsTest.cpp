@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The narrow film rows the Movies tab lists, read from a real library
-// database: each listed column as stored, the track-list flag as the item
+// database: each listed column as stored, each row member holding the column
+// of its name (episodes too), the track-list flag as the item
 // actions decide it, shared texts held once, whole records read back by id,
 // and the tab's actions and details taking whole records.
 
@@ -19,18 +20,37 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace pel::views {
 namespace {
 
-// Every listed column of a row, as text, so two rows compare field by field.
-QStringList listedColumns(const db::FilmListRow& f)
+QString textColumn(const std::optional<QString>& v)
 {
-    const auto opt = [](const std::optional<QString>& v) { return v ? QStringLiteral("'%1'").arg(*v) : "none"; };
-    const auto num = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("none"); };
+    return v ? QStringLiteral("'%1'").arg(*v) : QStringLiteral("none");
+}
+QString numberColumn(const std::optional<qint64>& v)
+{
+    return v ? QString::number(*v) : QStringLiteral("none");
+}
+
+// Every listed column of a row, as text, so two rows compare field by field.
+// Read by name from a row or from a whole record alike, so that each row
+// member is held against the record's field of its name.
+template <class Film>
+QStringList listedColumns(const Film& f)
+{
+    const auto opt = textColumn;
+    const auto num = numberColumn;
+    QString name;
+    if constexpr (std::is_same_v<Film, db::FilmListRow>)
+        name = f.fileName();
+    else
+        name = f.fileName;
     return {QString::number(f.id),
             f.filePath,
             opt(f.displayPath),
-            f.fileName(),
+            name,
             num(f.tmdbId),
             num(f.tvdbId),
             opt(f.title),
@@ -64,9 +84,9 @@ db::LibraryMovie storedFilm(db::AppDatabase& database, const QString& path)
     return f;
 }
 
-TEST(FilmListRows, ReadEveryListedColumnAsStored)
+// A film with every listed column set, each to a value of its own.
+db::LibraryMovie filmWithEveryColumn()
 {
-    dbtest::StartupDatabase database;
     db::LibraryMovie full = dbtest::libraryMovie(QStringLiteral("/lib/Movies/Heat (1995)/Heat.mkv"));
     full.id = 0;
     full.displayPath = QStringLiteral("Movies/Heat (1995)/Heat.mkv");
@@ -94,6 +114,13 @@ TEST(FilmListRows, ReadEveryListedColumnAsStored)
     full.isHdr = true;
     full.isMissing = true;
     full.overview = QStringLiteral("Not listed");
+    return full;
+}
+
+TEST(FilmListRows, ReadEveryListedColumnAsStored)
+{
+    dbtest::StartupDatabase database;
+    db::LibraryMovie full = filmWithEveryColumn();
     syncWait(database->upsertLibraryMovie(full));
     // Every nullable column left empty.
     const db::LibraryMovie bare = storedFilm(*database, QStringLiteral("/lib/Movies/bare.mkv"));
@@ -269,9 +296,9 @@ TEST(FilmListRows, TheLiveTabsActionsAndDetailsTakeWholeRecords)
     EXPECT_TRUE(given.isEmpty());
 }
 
-TEST(EpisodeListRows, ReadEveryListedColumnAsStored)
+// An episode with every listed column set, each to a value of its own.
+db::LibraryEpisode episodeWithEveryColumn()
 {
-    dbtest::StartupDatabase database;
     db::LibraryEpisode full = dbtest::libraryEpisode(QStringLiteral("/lib/TV/Lost/Season 1/Lost.S01E02.mkv"));
     full.id = 0;
     full.displayPath = QStringLiteral("TV/Lost/Season 1/Lost.S01E02.mkv");
@@ -298,6 +325,46 @@ TEST(EpisodeListRows, ReadEveryListedColumnAsStored)
     full.hasSubtitle = true;
     full.isHdr = true;
     full.isMissing = true;
+    return full;
+}
+
+// Every listed column of an episode row or record, read by name as for films.
+template <class Episode>
+QStringList listedEpisodeColumns(const Episode& r)
+{
+    return {QString::number(r.id),
+            r.filePath,
+            textColumn(r.displayPath),
+            r.fileName,
+            numberColumn(r.seriesTmdbId),
+            numberColumn(r.seriesTvdbId),
+            textColumn(r.showName),
+            numberColumn(r.season),
+            numberColumn(r.episode),
+            textColumn(r.episodeTitle),
+            textColumn(r.resolution),
+            numberColumn(r.fileSize),
+            numberColumn(r.linkCount),
+            numberColumn(r.matchConfidence),
+            textColumn(r.subtitlePath),
+            textColumn(r.matchNotes),
+            textColumn(r.subtitleLanguage),
+            textColumn(r.matchSource),
+            textColumn(r.videoCodec),
+            textColumn(r.audioCodec),
+            textColumn(r.hdrFormat),
+            r.matchStatus,
+            r.integrityStatus,
+            r.qualityVerdict,
+            QString::number(r.hasSubtitle),
+            QString::number(r.isHdr),
+            QString::number(r.isMissing)};
+}
+
+TEST(EpisodeListRows, ReadEveryListedColumnAsStored)
+{
+    dbtest::StartupDatabase database;
+    db::LibraryEpisode full = episodeWithEveryColumn();
     syncWait(database->upsertLibraryEpisode(full));
     db::LibraryEpisode bare = dbtest::libraryEpisode(QStringLiteral("/lib/TV/bare.mkv"));
     bare.id = 0;
@@ -318,6 +385,45 @@ TEST(EpisodeListRows, ReadEveryListedColumnAsStored)
     ASSERT_EQ(whole.size(), 2);
     EXPECT_EQ(whole[0].filePath, bare.filePath);
     EXPECT_EQ(whole[1].episodeTitle, full.episodeTitle);
+}
+
+// Each member of a row holds the column of its own name: read from the
+// table, taken from a whole record and written back over one alike. The
+// flags take two patterns, so that no two of them hold the same in both.
+TEST(LibraryListRows, EachMemberHoldsTheColumnOfItsName)
+{
+    struct Flags {
+        bool subtitle, hdr, missing;
+    };
+    const Flags patterns[] = {{true, false, false}, {false, true, false}};
+    dbtest::StartupDatabase database;
+    QList<db::LibraryMovie> films;
+    QList<db::LibraryEpisode> episodes;
+    for (const Flags& flags : patterns) {
+        db::LibraryMovie film = filmWithEveryColumn();
+        db::LibraryEpisode episode = episodeWithEveryColumn();
+        film.filePath += QString::number(films.size());
+        episode.filePath += QString::number(episodes.size());
+        film.hasSubtitle = episode.hasSubtitle = flags.subtitle;
+        film.isHdr = episode.isHdr = flags.hdr;
+        film.isMissing = episode.isMissing = flags.missing;
+        syncWait(database->upsertLibraryMovie(film));
+        syncWait(database->upsertLibraryEpisode(episode));
+        films << film;
+        episodes << episode;
+    }
+    const QList<db::FilmListRow> filmRows = syncWait(db::libraryFilmListRows(*database));
+    const QList<db::EpisodeListRow> episodeRows = syncWait(db::libraryEpisodeListRows(*database));
+    ASSERT_EQ(filmRows.size(), films.size());
+    ASSERT_EQ(episodeRows.size(), episodes.size());
+    for (qsizetype i = 0; i < films.size(); ++i) {
+        EXPECT_EQ(listedColumns(filmRows[i]), listedColumns(films[i]));
+        EXPECT_EQ(listedColumns(db::FilmListRow(films[i])), listedColumns(films[i]));
+        EXPECT_EQ(listedColumns(filmRows[i].over(db::LibraryMovie{})), listedColumns(films[i]));
+        EXPECT_EQ(listedEpisodeColumns(episodeRows[i]), listedEpisodeColumns(episodes[i]));
+        EXPECT_EQ(listedEpisodeColumns(db::EpisodeListRow(episodes[i])), listedEpisodeColumns(episodes[i]));
+        EXPECT_EQ(listedEpisodeColumns(episodeRows[i].over(db::LibraryEpisode{})), listedEpisodeColumns(episodes[i]));
+    }
 }
 
 // As on the Movies tab: the live TV Shows tab's actions and an episode's
