@@ -5,6 +5,7 @@
 // from a new list to their rows painted with every row button.
 
 #include "bench/support/WidgetApplication.h"
+#include "bench/views/LibraryTabRows.h"
 #include "views/library/LibraryLists.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
@@ -19,16 +20,10 @@
 #include <benchmark/benchmark.h>
 
 using namespace pel;
+using pel::bench::tabActions;
 using namespace pel::views;
 
 namespace {
-
-// The library tabs' quick actions, which the timing does not run.
-test::LibrarySlotRecorder& tabActions()
-{
-    static test::LibrarySlotRecorder recorder;
-    return recorder;
-}
 
 QList<db::LibraryMovie> films(int n)
 {

@@ -7,6 +7,7 @@
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/WidgetApplication.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "tests/support/LibrarySlotRecorder.h"
@@ -30,13 +31,7 @@ inline test::LibrarySlotRecorder& tabActions()
 
 inline void ensureApplication()
 {
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    widgetApplication();
 }
 
 struct Library {

@@ -5,6 +5,7 @@
 // counted for a scan of 10,000 groups.
 
 #include "bench/support/WidgetApplication.h"
+#include "bench/views/LibraryTabRows.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
@@ -45,16 +46,10 @@
 #include <string>
 
 using namespace pel;
+using pel::bench::tabActions;
 using pel::bench::waitFor;
 
 namespace {
-
-// The library tabs' quick actions, which the timing does not run.
-test::LibrarySlotRecorder& tabActions()
-{
-    static test::LibrarySlotRecorder recorder;
-    return recorder;
-}
 
 // The page's backups; the benchmark makes none.
 class NoBackups final : public db::LibraryBackupService {
