@@ -6,10 +6,14 @@
 #include "core/ui/UiScaleScope.h"
 
 #include <QAbstractItemView>
+#include <QImageReader>
 #include <QLabel>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace pel {
 
@@ -112,6 +116,29 @@ TextBox::TextBox(const QString& placeholder, QWidget* parent) : QLineEdit(parent
         setMinimumHeight(qRound(s.dimension(KitButton::kDesignHeight)));
         kit_controls_detail::setPointSize(this, s.fontSize(KitButton::kDesignFontSize));
     });
+}
+
+void enableClearButton(QLineEdit* box)
+{
+    static bool formatsLoaded = false;
+    if (formatsLoaded) {
+        box->setClearButtonEnabled(true);
+        return;
+    }
+    // A timer, not a queued call: queued calls run with the rest of the turn
+    // that posted them, a zero timer in a turn of its own. The box owns it.
+    auto* turn = new QTimer(box);
+    turn->setSingleShot(true);
+    QObject::connect(turn, &QTimer::timeout, box, [box, turn] {
+        if (!std::exchange(formatsLoaded, true)) {
+            (void)QImageReader::supportedImageFormats();
+            turn->start(0);
+            return;
+        }
+        box->setClearButtonEnabled(true);
+        turn->deleteLater();
+    });
+    turn->start(0);
 }
 
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)
