@@ -231,9 +231,6 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
             subtitleJobsButton(QStringLiteral("movies-subtitle-jobs"), m_listPage, [this, jobs] { jobs(this); }));
     m_pages->addWidget(m_listPage);
 
-    m_details = new ItemDetailsPane(m_pages);
-    m_pages->addWidget(m_details);
-
     addShortcut(this, QKeySequence(QStringLiteral("Ctrl+F")), [this] { m_frame->bar()->searchBox()->setFocus(); });
     addShortcut(m_listPage, QKeySequence(QStringLiteral("Ctrl+A")), [this] { toggleSelectAllVisible(); });
     addShortcut(this, QKeySequence(Qt::Key_Question),
@@ -573,9 +570,20 @@ void MoviesTab::showDetails()
         line->addWidget(name, 0, Qt::AlignTop);
         return holder;
     };
-    m_details->setDetails(std::move(d));
-    m_pages->setCurrentWidget(m_details);
-    m_details->setFocus();
+    ItemDetailsPane* pane = ensureDetailsPane();
+    pane->setDetails(std::move(d));
+    m_pages->setCurrentWidget(pane);
+    pane->setFocus();
+}
+
+ItemDetailsPane* MoviesTab::ensureDetailsPane() const
+{
+    if (!m_details) {
+        auto* self = const_cast<MoviesTab*>(this);
+        self->m_details = new ItemDetailsPane(m_pages);
+        m_pages->addWidget(m_details);
+    }
+    return m_details;
 }
 
 bool MoviesTab::offersName(const db::FilmListRow& film)

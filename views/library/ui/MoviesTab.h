@@ -115,7 +115,8 @@ public:
     const LibraryFileFacts& facts() const { return *m_facts; }
     // The selected films, in list order.
     QList<db::FilmListRow> selectedFilms() const;
-    ItemDetailsPane* detailsPane() const { return m_details; }
+    // Made on first use: most openings of the tab never show a film's details.
+    ItemDetailsPane* detailsPane() const { return ensureDetailsPane(); }
     // The list, or the open film's details.
     QWidget* currentPage() const;
 
@@ -138,6 +139,8 @@ private:
     void rebuild(std::optional<MovieListView> made = std::nullopt);
     QList<ListFilter> listFilters();
     void showDetails();
+    // Makes the details page on first use; the tab is never const itself.
+    ItemDetailsPane* ensureDetailsPane() const;
     void onContextMenu(QListView* view, const QPoint& pos);
 
     LibraryTabLinks m_links;
