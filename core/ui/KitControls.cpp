@@ -4,15 +4,17 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
+#include "core/work/PoolRun.h"
 
 #include <QAbstractItemView>
 #include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
 
 namespace pel {
@@ -118,27 +120,35 @@ TextBox::TextBox(const QString& placeholder, QWidget* parent) : QLineEdit(parent
     });
 }
 
+namespace {
+bool imageFormatsLoaded = false;
+// The boxes that wait for the plugins; a box gone meanwhile is left out.
+QList<QPointer<QLineEdit>>& boxesAwaitingFormats()
+{
+    static QList<QPointer<QLineEdit>> boxes;
+    return boxes;
+}
+
+QCoro::Task<> loadImageFormats()
+{
+    const std::function<void()> load = [] { (void)QImageReader::supportedImageFormats(); };
+    co_await runInPool(load, pictureDecodePool());
+    imageFormatsLoaded = true;
+    for (const QPointer<QLineEdit>& box : std::exchange(boxesAwaitingFormats(), {}))
+        if (box)
+            box->setClearButtonEnabled(true);
+}
+}  // namespace
+
 void enableClearButton(QLineEdit* box)
 {
-    static bool formatsLoaded = false;
-    if (formatsLoaded) {
+    if (imageFormatsLoaded) {
         box->setClearButtonEnabled(true);
         return;
     }
-    // A timer, not a queued call: queued calls run with the rest of the turn
-    // that posted them, a zero timer in a turn of its own. The box owns it.
-    auto* turn = new QTimer(box);
-    turn->setSingleShot(true);
-    QObject::connect(turn, &QTimer::timeout, box, [box, turn] {
-        if (!std::exchange(formatsLoaded, true)) {
-            (void)QImageReader::supportedImageFormats();
-            turn->start(0);
-            return;
-        }
-        box->setClearButtonEnabled(true);
-        turn->deleteLater();
-    });
-    turn->start(0);
+    boxesAwaitingFormats().append(box);
+    if (boxesAwaitingFormats().size() == 1)
+        loadImageFormats();
 }
 
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)
