@@ -18,6 +18,7 @@
 #include "tests/support/LibrarySlotRecorder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSet>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -236,8 +237,9 @@ BENCHMARK(BM_MoviesTabFollowsNewNames)
     ->UseManualTime()
     ->Iterations(4);
 
-// The first tab opened in a process, with everything a first tab pays once
-// (style sheets, fonts, delegates, icons) still to be paid: the longest block
+// The first tab opened in a process, after the program's first window was
+// painted, with everything the tab itself pays once (its widgets' style
+// polish, delegates, icons, models) still to be paid: the longest block
 // from its construction to its first full list and the second after. Each run
 // is a fresh child of this program, so no earlier run has paid for it; the
 // child is told it is one by this variable and prints its figures on one line
@@ -252,6 +254,20 @@ struct TabFigures {
     double seconds = 0;
 };
 
+// A line of plain text that notes its first paint.
+class PaintedLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool painted = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        painted = true;
+    }
+};
+
 // In the child: the tab made and shown under the program's style sheet, until
 // its list holds every row, and the frames of the second after.
 template <class Tab, class Full>
@@ -259,6 +275,20 @@ TabFigures openFirstTab(Full full)
 {
     ensureApplication();
     qApp->setStyleSheet(KitTheme::styleSheet(KitTheme::current().palette(), KitTheme::current().kitAccent()));
+    // In the program the main window is shown and painted before any tab
+    // opens, so the process has laid out and drawn text under the style sheet
+    // already (the fonts loaded, the style sheet's rules parsed). A small
+    // window with one line of plain text stands for it: shown, painted, and
+    // kept open while the tab opens. It uses none of the tab's own parts (no
+    // icons, delegates, models, buttons or lists), so what the tab makes for
+    // the first time is still paid in the timing.
+    QWidget shell;
+    auto* line = new PaintedLine(QStringLiteral("Library"), &shell);
+    line->move(16, 16);
+    shell.resize(320, 120);
+    shell.show();
+    if (!bench::waitFor([&] { return line->painted; }, 5000))
+        return {};
     const std::unique_ptr<Library> l = library(kRows);
     views::LibraryTabLinks links = tabActions().tabLinks();
     links.database = l->database.get();

@@ -4,12 +4,18 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
+#include "core/work/PoolRun.h"
 
 #include <QAbstractItemView>
+#include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
 #include <QWheelEvent>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
 
 namespace pel {
 
@@ -112,6 +118,37 @@ TextBox::TextBox(const QString& placeholder, QWidget* parent) : QLineEdit(parent
         setMinimumHeight(qRound(s.dimension(KitButton::kDesignHeight)));
         kit_controls_detail::setPointSize(this, s.fontSize(KitButton::kDesignFontSize));
     });
+}
+
+namespace {
+bool imageFormatsLoaded = false;
+// The boxes that wait for the plugins; a box gone meanwhile is left out.
+QList<QPointer<QLineEdit>>& boxesAwaitingFormats()
+{
+    static QList<QPointer<QLineEdit>> boxes;
+    return boxes;
+}
+
+QCoro::Task<> loadImageFormats()
+{
+    const std::function<void()> load = [] { (void)QImageReader::supportedImageFormats(); };
+    co_await runInPool(load, pictureDecodePool());
+    imageFormatsLoaded = true;
+    for (const QPointer<QLineEdit>& box : std::exchange(boxesAwaitingFormats(), {}))
+        if (box)
+            box->setClearButtonEnabled(true);
+}
+}  // namespace
+
+void enableClearButton(QLineEdit* box)
+{
+    if (imageFormatsLoaded) {
+        box->setClearButtonEnabled(true);
+        return;
+    }
+    boxesAwaitingFormats().append(box);
+    if (boxesAwaitingFormats().size() == 1)
+        loadImageFormats();
 }
 
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)

@@ -61,6 +61,13 @@ public:
     explicit TextBox(const QString& placeholder = {}, QWidget* parent = nullptr);
 };
 
+// Gives `box` its clear button. The first one in a process reads the style's
+// picture, and the first picture read loads every image format plugin (some
+// 8 ms on the interface thread): until they are loaded on a pool thread, the
+// boxes wait for their button. It shows only over typed text, so an empty
+// box looks the same meanwhile.
+void enableClearButton(QLineEdit* box);
+
 // Takes the mouse wheel only when it has the focus: a wheel turned while the
 // user scrolls a page goes on to the page, never changing a choice unseen.
 class ComboBox : public QComboBox {

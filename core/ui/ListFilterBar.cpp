@@ -47,7 +47,7 @@ ListFilterBar::ListFilterBar(const QString& placeholder, std::function<void(cons
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_search = new TextBox(placeholder, this);
-    m_search->setClearButtonEnabled(true);
+    enableClearButton(m_search);
     row->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_settingText && m_onSearch)

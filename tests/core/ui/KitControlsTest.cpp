@@ -248,6 +248,23 @@ TEST(KitThemeInstall, TheInstalledThemeStylesTheApplicationUntilItGoes)
     EXPECT_EQ(qApp->palette().color(QPalette::Window), toQColor(dark.panelBackgroundColor()));
 }
 
+// The clear button comes in a later turn, not in the one that made the box
+// (the first in a process loads the image plugins meanwhile); a box gone
+// before then leaves nothing behind to run.
+TEST(TextBoxClearButton, ComesInALaterTurnAndNotForABoxAlreadyGone)
+{
+    TextBox box;
+    enableClearButton(&box);
+    auto* gone = new TextBox;
+    enableClearButton(gone);
+    delete gone;
+    QTRY_VERIFY_WITH_TIMEOUT(box.isClearButtonEnabled(), 5000);
+    // Once the plugins are loaded, a box gets its button at once.
+    TextBox later;
+    enableClearButton(&later);
+    EXPECT_TRUE(later.isClearButtonEnabled());
+}
+
 TEST(ToggleSwitchClicks, TogglesOnClickAndSpace)
 {
     ToggleSwitch t(QStringLiteral("Show feature tips"));

@@ -94,6 +94,18 @@ QFont sized(const QFont& base, qreal points, int weight = QFont::Normal)
     return f;
 }
 
+// The rounded face of a chip in a light tint of `colour`, edged a little darker.
+void paintChipFace(QPainter* p, const QRectF& r, const QColor& colour)
+{
+    QColor fill = colour;
+    fill.setAlphaF(0.15);
+    QColor edge = colour;
+    edge.setAlphaF(0.40);
+    p->setPen(edge);
+    p->setBrush(fill);
+    p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
 // A tinted chip; returns its width.
 int paintDelegateChip(QPainter* p, int x, int centreY, const QString& text, const QColor& colour, const QFont& base)
 {
@@ -102,13 +114,7 @@ int paintDelegateChip(QPainter* p, int x, int centreY, const QString& text, cons
     const int w = fm.horizontalAdvance(text) + 10;
     const int h = fm.height() + 2;
     const QRectF r(x, centreY - h / 2.0, w, h);
-    QColor fill = colour;
-    fill.setAlphaF(0.15);
-    QColor edge = colour;
-    edge.setAlphaF(0.40);
-    p->setPen(edge);
-    p->setBrush(fill);
-    p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    paintChipFace(p, r, colour);
     p->setFont(f);
     p->setPen(colour);
     p->drawText(r, Qt::AlignCenter, text);
@@ -202,13 +208,7 @@ int paintDuplicateMark(QPainter* p, int x, int centreY, int copies, const QFont&
     const int w = 5 + icon + 3 + fm.horizontalAdvance(text) + 5;
     const int h = fm.height() + 2;
     const QRectF r(x, centreY - h / 2.0, w, h);
-    QColor fill = accent();
-    fill.setAlphaF(0.15);
-    QColor edge = accent();
-    edge.setAlphaF(0.40);
-    p->setPen(edge);
-    p->setBrush(fill);
-    p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    paintChipFace(p, r, accent());
     p->drawPixmap(
         QRect(x + 5, centreY - icon / 2, icon, icon),
         kitIconPixmap(QStringLiteral("copy"), accent(), icon, p->device() ? p->device()->devicePixelRatioF() : 1.0));
@@ -532,6 +532,21 @@ struct RowButtonSet {
     std::optional<QString> allActionsTip;
 };
 
+// The buttons of a row whose delegate runs them; Fix match only with the
+// status text of a match that asks for a decision.
+RowButtonSet rowButtonsOf(const LibraryDelegate& delegate, const std::optional<QString>& fixMatchStatus,
+                          const QString& allActionsTip)
+{
+    RowButtonSet set;
+    if (delegate.onFixMatch && fixMatchStatus)
+        set.fixMatchTip = QStringLiteral("Fix match — ") + *fixMatchStatus;
+    set.addToPlaylist = bool(delegate.onAddToPlaylist);
+    set.remove = bool(delegate.onRemove);
+    if (delegate.onAllActions)
+        set.allActionsTip = allActionsTip;
+    return set;
+}
+
 constexpr int kRowButton = 26;
 constexpr int kRowButtonGap = 4;
 constexpr int kAllActionsButton = kRowButton + 10;
@@ -651,28 +666,40 @@ void LibraryDelegate::paintGenreHeader(QPainter* p, const QStyleOptionViewItem& 
                 e.collapsed, false);
 }
 
-void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
-                                    Spots* spots) const
+struct LibraryDelegate::FilmToPaint {
+    const MovieListModel& model;
+    int index;  // among the model's films
+    const db::FilmListRow& film;
+};
+
+std::optional<LibraryDelegate::FilmToPaint> LibraryDelegate::filmToPaint(QPainter* p, const QStyleOptionViewItem& o,
+                                                                         const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const MovieListModel*>(index.model());
     if (!model)
-        return;
+        return std::nullopt;
     const MovieEntry& e = model->entry(index.row());
     if (e.isHeader) {
         paintGenreHeader(p, o, e);
-        return;
+        return std::nullopt;
     }
-    const db::FilmListRow& f = model->film(e.film);
-    RowButtonSet buttons;
+    return FilmToPaint{*model, e.film, model->film(e.film)};
+}
+
+void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                    Spots* spots) const
+{
+    const std::optional<FilmToPaint> entry = filmToPaint(p, o, index);
+    if (!entry)
+        return;
+    const MovieListModel* model = &entry->model;
+    const db::FilmListRow& f = entry->film;
     // The button follows the stored status, so a film counted as matched by
     // its id alone is not offered it.
-    if (onFixMatch && hasMatchBadge(f))
-        buttons.fixMatchTip = QStringLiteral("Fix match — ") + movieMatchStatusText(f);
-    buttons.addToPlaylist = bool(onAddToPlaylist);
-    buttons.remove = bool(onRemove);
-    if (onAllActions)
-        buttons.allActionsTip = QStringLiteral("All actions for this movie");
-    paintFileRow(p, o, f, movieRowTitle(f, model->title(e.film)), movieDetailsLine(f), moviePathLine(f),
+    const RowButtonSet buttons =
+        rowButtonsOf(*this, hasMatchBadge(f) ? std::optional(movieMatchStatusText(f)) : std::nullopt,
+                     QStringLiteral("All actions for this movie"));
+    paintFileRow(p, o, f, movieRowTitle(f, model->title(entry->index)), movieDetailsLine(f), moviePathLine(f),
                  movieEffectiveStatus(f), movieIsLowConfidence(f), model->isSelected(f.filePath), model->facts(),
                  buttons, spots);
 }
@@ -691,13 +718,11 @@ void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o
         return;
     }
     const db::EpisodeListRow& r = model->episode(e.row);
-    RowButtonSet buttons;
-    if (onFixMatch && (isAttentionStatus(r.matchStatus) || episodeIsLowConfidence(r)))
-        buttons.fixMatchTip = QStringLiteral("Fix match — ") + episodeStatusText(r);
-    buttons.addToPlaylist = bool(onAddToPlaylist);
-    buttons.remove = bool(onRemove);
-    if (onAllActions)
-        buttons.allActionsTip = QStringLiteral("All actions for this episode");
+    const RowButtonSet buttons =
+        rowButtonsOf(*this,
+                     isAttentionStatus(r.matchStatus) || episodeIsLowConfidence(r) ? std::optional(episodeStatusText(r))
+                                                                                   : std::nullopt,
+                     QStringLiteral("All actions for this episode"));
     paintFileRow(p, o, r, episodeRowTitle(r), episodeDetailsLine(r), episodePathLine(r), r.matchStatus,
                  episodeIsLowConfidence(r), model->isSelected(r.filePath), model->facts(), buttons, spots);
 }
@@ -705,15 +730,11 @@ void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o
 void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
                                      Spots* spots) const
 {
-    const auto* model = qobject_cast<const MovieListModel*>(index.model());
-    if (!model)
+    const std::optional<FilmToPaint> entry = filmToPaint(p, o, index);
+    if (!entry)
         return;
-    const MovieEntry& e = model->entry(index.row());
-    if (e.isHeader) {
-        paintGenreHeader(p, o, e);
-        return;
-    }
-    const db::FilmListRow& f = model->film(e.film);
+    const MovieListModel* model = &entry->model;
+    const db::FilmListRow& f = entry->film;
     const QRect card = o.rect.adjusted(4, 4, -4, -4);
     const bool selected = model->isSelected(f.filePath);
     paintCardFrame(p, card, selected);
@@ -753,7 +774,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     p->setPen(primary());
     const QFontMetrics tm(titleFont);
     const QRect titleBox(inner.left(), y, inner.width(), 2 * tm.lineSpacing());
-    QString title = model->title(e.film);
+    QString title = model->title(entry->index);
     // Two lines at most: wrap, then cut what is left of the second.
     p->drawText(titleBox, Qt::TextWordWrap | Qt::AlignTop,
                 tm.elidedText(title, Qt::ElideRight, inner.width() * 2 - tm.averageCharWidth() * 2));

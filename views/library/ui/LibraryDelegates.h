@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 
 class QFontMetrics;
 
@@ -76,6 +77,10 @@ protected:
 
 private:
     using Spots = QList<LibraryHotspot>;
+    struct FilmToPaint;
+    // The film an entry of a film list stands for; a genre header is painted
+    // at once and gives none.
+    std::optional<FilmToPaint> filmToPaint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
     void paintEntry(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;
     void paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;
     void paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;

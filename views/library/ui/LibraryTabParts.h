@@ -45,6 +45,18 @@ QListView* cardGrid(const QString& objectName, LibraryDelegate* delegate, QWidge
 // The "Select all" rule: when every listed key is selected the listed keys
 // leave the selection, else they all join it. Hidden keys stay as they are.
 void toggleAllListed(QSet<QString>& selected, const QStringList& listed);
+// The selection keeps only the paths `rows` hold; an empty selection costs
+// nothing (a new list of a large library would otherwise hash every path).
+template <typename Row>
+void keepListedPaths(QSet<QString>& selected, const QList<Row>& rows)
+{
+    if (selected.isEmpty())
+        return;
+    QSet<QString> present;
+    for (const Row& row : rows)
+        present.insert(row.filePath);
+    selected.intersect(present);
+}
 // Ticked when something is listed and all of it is selected, clear when
 // nothing is selected, mixed otherwise.
 Qt::CheckState selectAllState(int listed, int listedSelected, bool anySelected);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/MoviesTab.h"
 
-#include "views/library/ui/WholeRecords.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/RowSelection.h"
@@ -39,37 +38,12 @@ library_view::LibraryRowCallbacks filmRowCallbacks(MoviesTab* tab, const Library
                                                    const db::FilmListRow& row,
                                                    std::optional<db::LibraryMovie> whole = std::nullopt)
 {
-    QPointer<MoviesTab> self(tab);
-    const auto run = [self, row, whole](std::function<void(const db::LibraryMovie&)> then) {
-        if (!self)
-            return;
-        if (whole) {
-            then(*whole);
-            return;
-        }
-        self->withWholeFilms({row}, [then](const QList<db::LibraryMovie>& films) {
-            if (!films.isEmpty())
-                then(films.first());
-        });
+    const OverWholeRecord<db::LibraryMovie> run =
+        overWholeRecord(tab, row, std::move(whole), &MoviesTab::withWholeFilms);
+    const auto bind = [run](const FilmActionSlots::Films& slot) -> std::function<void()> {
+        return [slot, run] { run([slot](QWidget* tab, const db::LibraryMovie& film) { slot(tab, {film}); }); };
     };
-    const auto bind = [self, run](const FilmActionSlots::Films& slot) -> std::function<void()> {
-        return [self, slot, run] {
-            run([self, slot](const db::LibraryMovie& film) {
-                if (self)
-                    slot(self.data(), {film});
-            });
-        };
-    };
-    const auto bindOne = [self, run](const FilmActionSlots::Film& slot) -> std::function<void()> {
-        if (!slot)
-            return {};
-        return [self, slot, run] {
-            run([self, slot](const db::LibraryMovie& film) {
-                if (self)
-                    slot(self.data(), film);
-            });
-        };
-    };
+    const auto bindOne = [run](const FilmActionSlots::Film& slot) { return overWhole(run, slot); };
     const FilmActionSlots& films = links.films;
     library_view::LibraryRowCallbacks c(bindOne(films.play), bind(films.sendToSortbay),
                                         bindOne(films.generateSubtitles), bindOne(films.shrinkConvert),
@@ -89,6 +63,14 @@ bool sameFilters(const MovieFilters& a, const MovieFilters& b)
            a.collapsedGenres == b.collapsedGenres;
 }
 using Prepared = std::pair<MovieListMemo, MovieListView>;
+
+// The whole films by id from `database`; none without one.
+TabWholeRecords<db::LibraryMovie>::ReadByIds filmsByIds(db::AppDatabase* database)
+{
+    if (!database)
+        return {};
+    return [database](QList<qint64> ids) { return db::libraryMoviesByIds(*database, std::move(ids)); };
+}
 
 // A memo of its own over `films` and their list under `filters`: pure over
 // its arguments, so it runs on a pool thread.
@@ -120,7 +102,11 @@ std::shared_ptr<LibraryFileFacts> factsFor(const LibraryTabLinks& links)
 }
 
 MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links)), m_facts(factsFor(m_links))
+    : QWidget(parent),
+      m_links(std::move(links)),
+      m_facts(factsFor(m_links)),
+      m_records(
+          this, filmsByIds(m_links.database), [this] { return m_openFilm; }, [this] { rebuild(); }, "films", "film")
 {
     setObjectName(QStringLiteral("movies-tab"));
     auto* outer = new QVBoxLayout(this);
@@ -245,9 +231,6 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
             subtitleJobsButton(QStringLiteral("movies-subtitle-jobs"), m_listPage, [this, jobs] { jobs(this); }));
     m_pages->addWidget(m_listPage);
 
-    m_details = new ItemDetailsPane(m_pages);
-    m_pages->addWidget(m_details);
-
     addShortcut(this, QKeySequence(QStringLiteral("Ctrl+F")), [this] { m_frame->bar()->searchBox()->setFocus(); });
     addShortcut(m_listPage, QKeySequence(QStringLiteral("Ctrl+A")), [this] { toggleSelectAllVisible(); });
     addShortcut(this, QKeySequence(Qt::Key_Question),
@@ -275,34 +258,19 @@ void MoviesTab::setFilms(QList<db::LibraryMovie> films)
     QList<db::FilmListRow> rows = db::filmListRows(films);
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows[i].hasTracks = library_view::hasTrackList(films[i].tracksJson);
-    m_handed = std::move(films);
-    m_handedAt.clear();
-    m_openRecord.reset();
+    m_records.hand(std::move(films));
     takeFilms(std::move(rows), std::nullopt);
 }
 
 void MoviesTab::setFilmRows(QList<db::FilmListRow> rows)
 {
-    db::releaseOffInterfaceThread(std::exchange(m_handed, {}));
-    m_handedAt.clear();
-    m_openRecord.reset();
+    m_records.dropHanded();
     takeFilms(std::move(rows), std::nullopt);
-}
-
-const db::LibraryMovie* MoviesTab::handedFilm(qint64 id) const
-{
-    if (m_handed.isEmpty())
-        return nullptr;
-    if (m_handedAt.isEmpty())
-        for (qsizetype i = 0; i < m_handed.size(); ++i)
-            m_handedAt.insert(m_handed[i].id, i);
-    const auto at = m_handedAt.constFind(id);
-    return at == m_handedAt.cend() ? nullptr : &m_handed[*at];
 }
 
 std::optional<db::LibraryMovie> MoviesTab::filmNow(const db::LibraryMovie& earlier) const
 {
-    if (const db::LibraryMovie* handed = handedFilm(earlier.id))
+    if (const db::LibraryMovie* handed = m_records.handed(earlier.id))
         return *handed;
     for (const db::FilmListRow& f : m_films)
         if (f.id == earlier.id)
@@ -312,18 +280,7 @@ std::optional<db::LibraryMovie> MoviesTab::filmNow(const db::LibraryMovie& earli
 
 void MoviesTab::withWholeFilms(QList<db::FilmListRow> rows, std::function<void(QList<db::LibraryMovie>)> then)
 {
-    readWholeFilms(std::move(rows), std::move(then));
-}
-
-QCoro::Task<> MoviesTab::readWholeFilms(QList<db::FilmListRow> rows, std::function<void(QList<db::LibraryMovie>)> then)
-{
-    std::function<QCoro::Task<QList<db::LibraryMovie>>(QList<qint64>)> read;
-    if (m_links.database)
-        read = [database = m_links.database](QList<qint64> ids) {
-            return db::libraryMoviesByIds(*database, std::move(ids));
-        };
-    return readWholeRecords<db::LibraryMovie>(
-        this, std::move(rows), [this](qint64 id) { return handedFilm(id); }, std::move(read), "films", std::move(then));
+    m_records.withWhole(std::move(rows), std::move(then));
 }
 
 void MoviesTab::takeFilms(QList<db::FilmListRow> films, std::optional<MovieListView> made)
@@ -333,14 +290,7 @@ void MoviesTab::takeFilms(QList<db::FilmListRow> films, std::optional<MovieListV
     m_films = std::move(films);
     if (!m_films.isEmpty() && m_films.constData() != m_lastSeen) {
         m_lastSeen = m_films.constData();
-        // Only a selection needs the set of every path (a new list of a large
-        // library would otherwise hash them all on each change).
-        if (!m_selected.isEmpty()) {
-            QSet<QString> present;
-            for (const db::FilmListRow& f : std::as_const(m_films))
-                present.insert(f.filePath);
-            m_selected.intersect(present);
-        }
+        keepListedPaths(m_selected, m_films);
     }
     rebuild(std::move(made));
 }
@@ -392,9 +342,7 @@ QCoro::Task<> MoviesTab::takeLoadedFilms()
     const bool holds = step.holds(m_filters, *m_facts);
     // The films are the library's now: records are read by id, and an open
     // film's details are read anew.
-    db::releaseOffInterfaceThread(std::exchange(m_handed, {}));
-    m_handedAt.clear();
-    m_openRecord.reset();
+    m_records.dropHanded();
     takeFilms(std::move(films), holds ? std::optional<MovieListView>(std::move(prepared.second)) : std::nullopt);
 }
 
@@ -500,7 +448,7 @@ QList<db::FilmListRow> MoviesTab::selectedFilms() const
 void MoviesTab::openFilm(qint64 id)
 {
     m_openFilm = id;
-    m_openRecord.reset();
+    m_records.forgetOpen();
     rebuild();
 }
 
@@ -583,44 +531,12 @@ void MoviesTab::rebuild(std::optional<MovieListView> made)
     emit rebuilt();
 }
 
-QCoro::Task<> MoviesTab::readOpenFilm(qint64 id)
-{
-    if (m_openReading == id)
-        co_return;
-    m_openReading = id;
-    QPointer<MoviesTab> self(this);
-    QList<db::LibraryMovie> read;
-    const QList<qint64> ids{id};
-    try {
-        read = co_await db::libraryMoviesByIds(*m_links.database, ids);
-    } catch (const std::exception& e) {
-        qWarning("Reading the open film failed: %s", e.what());
-    }
-    if (!self)
-        co_return;
-    m_openReading.reset();
-    // Another film opened meanwhile, or the list went back; a film gone
-    // meanwhile leaves with the next list.
-    if (m_openFilm != id || read.isEmpty())
-        co_return;
-    m_openRecord = read.first();
-    rebuild();
-}
-
 void MoviesTab::showDetails()
 {
-    if (!m_openRecord || m_openRecord->id != *m_openFilm) {
-        if (const db::LibraryMovie* handed = handedFilm(*m_openFilm)) {
-            m_openRecord = *handed;
-        } else if (m_links.database) {
-            // The details come once the whole record is read.
-            readOpenFilm(*m_openFilm);
-            return;
-        } else {
-            return;
-        }
-    }
-    const db::LibraryMovie* film = &*m_openRecord;
+    // Without the whole record yet, the details come once it is read.
+    const db::LibraryMovie* film = m_records.open(*m_openFilm);
+    if (!film)
+        return;
     ItemDetails d;
     d.back = [this] { closeFilm(); };
     d.backLabel = QStringLiteral("Back to Movies");
@@ -654,9 +570,20 @@ void MoviesTab::showDetails()
         line->addWidget(name, 0, Qt::AlignTop);
         return holder;
     };
-    m_details->setDetails(std::move(d));
-    m_pages->setCurrentWidget(m_details);
-    m_details->setFocus();
+    ItemDetailsPane* pane = ensureDetailsPane();
+    pane->setDetails(std::move(d));
+    m_pages->setCurrentWidget(pane);
+    pane->setFocus();
+}
+
+ItemDetailsPane* MoviesTab::ensureDetailsPane() const
+{
+    if (!m_details) {
+        auto* self = const_cast<MoviesTab*>(this);
+        self->m_details = new ItemDetailsPane(m_pages);
+        m_pages->addWidget(m_details);
+    }
+    return m_details;
 }
 
 bool MoviesTab::offersName(const db::FilmListRow& film)
@@ -705,52 +632,28 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
     if (f.tmdbId)
         entry(QStringLiteral("TMDB ID (%1)").arg(*f.tmdbId), QString::number(*f.tmdbId), QStringLiteral("TMDB ID"));
     // The moves that change what the file is, after the Copy entries.
-    const auto oneFilm = [this, menu, f](const QString& label, const FilmActionSlots::Film& slot) {
-        if (!slot)
-            return;
-        QPointer<MoviesTab> self(this);
-        menu->addAction(label, this, [self, slot, f] {
-            if (self)
-                self->withWholeFilms({f}, [self, slot](QList<db::LibraryMovie> films) {
-                    if (self && !films.isEmpty())
-                        slot(self.data(), films.first());
-                });
-        });
+    const OverWholeRecord<db::LibraryMovie> overFilm =
+        overWholeRecord(this, f, std::optional<db::LibraryMovie>(), &MoviesTab::withWholeFilms);
+    const auto oneFilm = [this, menu, overFilm](const QString& label, const FilmActionSlots::Film& slot) {
+        if (slot)
+            menu->addAction(label, this, overWhole(overFilm, slot));
     };
     if (m_links.films.name && offersName(f)) {
-        QAction* copyAction = copy->menuAction();
         QAction* name = new QAction(QStringLiteral("Name…"), menu);
-        QPointer<MoviesTab> self(this);
-        connect(name, &QAction::triggered, this, [self, slot = m_links.films.name, f] {
-            if (self)
-                self->withWholeFilms({f}, [self, slot](QList<db::LibraryMovie> films) {
-                    if (self && !films.isEmpty())
-                        slot(self.data(), films.first());
-                });
-        });
-        menu->insertAction(copyAction, name);
+        connect(name, &QAction::triggered, this, overWhole(overFilm, m_links.films.name));
+        menu->insertAction(copy->menuAction(), name);
     }
     if (const FilmActionSlots::Films organise = m_links.films.organise) {
         QAction* entry = new QAction(QStringLiteral("Organize…"), menu);
-        connect(entry, &QAction::triggered, this, [self, organise, f] {
-            if (self)
-                self->withWholeFilms({f}, [self, organise](QList<db::LibraryMovie> films) {
-                    if (self && !films.isEmpty())
-                        organise(self.data(), films);
-                });
+        connect(entry, &QAction::triggered, this, [overFilm, organise] {
+            overFilm([organise](QWidget* tab, const db::LibraryMovie& film) { organise(tab, {film}); });
         });
         menu->insertAction(copy->menuAction(), entry);
     }
     oneFilm(QStringLiteral("This is a TV episode"), m_links.films.markAsEpisode);
     oneFilm(QStringLiteral("Reclassify whole show as TV"), m_links.films.reclassifyShowFolder);
     if (const FilmActionSlots::Film detect = m_links.films.detectAdBreaks)
-        addDetectAdBreaksEntry(menu, this, [self, detect, f] {
-            if (self)
-                self->withWholeFilms({f}, [self, detect](QList<db::LibraryMovie> films) {
-                    if (self && !films.isEmpty())
-                        detect(self.data(), films.first());
-                });
-        });
+        addDetectAdBreaksEntry(menu, this, overWhole(overFilm, detect));
     return menu;
 }
 

@@ -13,6 +13,7 @@
 #include "views/library/LibraryLists.h"
 #include "views/library/LibraryTabActions.h"
 #include "views/library/ui/LibraryTabParts.h"
+#include "views/library/ui/WholeRecords.h"
 
 #include <QWidget>
 
@@ -114,7 +115,8 @@ public:
     const LibraryFileFacts& facts() const { return *m_facts; }
     // The selected films, in list order.
     QList<db::FilmListRow> selectedFilms() const;
-    ItemDetailsPane* detailsPane() const { return m_details; }
+    // Made on first use: most openings of the tab never show a film's details.
+    ItemDetailsPane* detailsPane() const { return ensureDetailsPane(); }
     // The list, or the open film's details.
     QWidget* currentPage() const;
 
@@ -134,27 +136,19 @@ private:
     // The films become `films`; `made`: their list under the present
     // filters, made already.
     void takeFilms(QList<db::FilmListRow> films, std::optional<MovieListView> made);
-    // The handed-in record of this film, if any.
-    const db::LibraryMovie* handedFilm(qint64 id) const;
-    QCoro::Task<> readWholeFilms(QList<db::FilmListRow> rows, std::function<void(QList<db::LibraryMovie>)> then);
-    // Reads the open film's whole record, then shows its details.
-    QCoro::Task<> readOpenFilm(qint64 id);
     void rebuild(std::optional<MovieListView> made = std::nullopt);
     QList<ListFilter> listFilters();
     void showDetails();
+    // Makes the details page on first use; the tab is never const itself.
+    ItemDetailsPane* ensureDetailsPane() const;
     void onContextMenu(QListView* view, const QPoint& pos);
 
     LibraryTabLinks m_links;
     std::shared_ptr<LibraryFileFacts> m_facts;
     std::unique_ptr<db::WatchedValue<QList<db::FilmListRow>>> m_watched;
     QList<db::FilmListRow> m_films;
-    // The whole records handed in, and where each id stands among them (made
-    // when first asked).
-    QList<db::LibraryMovie> m_handed;
-    mutable QHash<qint64, qsizetype> m_handedAt;
-    // The open film's whole record, once read; none while it is read.
-    std::optional<db::LibraryMovie> m_openRecord;
-    std::optional<qint64> m_openReading;
+    // The films handed in whole, and the open film's whole record.
+    TabWholeRecords<db::LibraryMovie> m_records;
     const void* m_lastSeen = nullptr;
     quint64 m_loadsTaken = 0;
     MovieListMemo m_memo;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/TvShowsTab.h"
 
-#include "views/library/ui/WholeRecords.h"
 #include "views/library/ui/LibraryListControls.h"
 
 #include "core/ui/AppNotice.h"
@@ -53,37 +52,14 @@ library_view::LibraryRowCallbacks episodeRowCallbacks(TvShowsTab* tab, const Lib
                                                       const QString& showKey, const db::EpisodeListRow& row,
                                                       std::optional<db::LibraryEpisode> whole = std::nullopt)
 {
-    QPointer<TvShowsTab> self(tab);
-    const auto run = [self, row, whole](std::function<void(const db::LibraryEpisode&)> then) {
-        if (!self)
-            return;
-        if (whole) {
-            then(*whole);
-            return;
-        }
-        self->withWholeEpisodes({row}, [then](const QList<db::LibraryEpisode>& rows) {
-            if (!rows.isEmpty())
-                then(rows.first());
-        });
-    };
-    const auto bind = [self, run, showKey](const ShowActionSlots::Shows& slot) -> std::function<void()> {
-        return [self, slot, run, showKey] {
-            run([self, slot, showKey](const db::LibraryEpisode& episode) {
-                if (self)
-                    slot(self.data(), {showKey}, {episode});
-            });
+    const OverWholeRecord<db::LibraryEpisode> run =
+        overWholeRecord(tab, row, std::move(whole), &TvShowsTab::withWholeEpisodes);
+    const auto bind = [run, showKey](const ShowActionSlots::Shows& slot) -> std::function<void()> {
+        return [slot, run, showKey] {
+            run([slot, showKey](QWidget* tab, const db::LibraryEpisode& episode) { slot(tab, {showKey}, {episode}); });
         };
     };
-    const auto bindOne = [self, run](const ShowActionSlots::Episode& slot) -> std::function<void()> {
-        if (!slot)
-            return {};
-        return [self, slot, run] {
-            run([self, slot](const db::LibraryEpisode& episode) {
-                if (self)
-                    slot(self.data(), episode);
-            });
-        };
-    };
+    const auto bindOne = [run](const ShowActionSlots::Episode& slot) { return overWhole(run, slot); };
     const ShowActionSlots& shows = links.shows;
     library_view::LibraryRowCallbacks c(
         bindOne(shows.play), bind(shows.sendToSortbay), bindOne(shows.generateSubtitles), bindOne(shows.shrinkConvert),
@@ -119,10 +95,23 @@ void fillChoice(QComboBox* box, const QStringList& values, const QString& curren
 {
     static_cast<FilterByComboBox*>(box)->setValues(values, current);
 }
+
+// The whole episodes by id from `database`; none without one.
+TabWholeRecords<db::LibraryEpisode>::ReadByIds episodesByIds(db::AppDatabase* database)
+{
+    if (!database)
+        return {};
+    return [database](QList<qint64> ids) { return db::libraryEpisodesByIds(*database, std::move(ids)); };
+}
 }  // namespace
 
 TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links)), m_facts(factsFor(m_links))
+    : QWidget(parent),
+      m_links(std::move(links)),
+      m_facts(factsFor(m_links)),
+      m_records(
+          this, episodesByIds(m_links.database), [this] { return m_openEpisode; }, [this] { rebuild(); }, "episodes",
+          "episode")
 {
     setObjectName(QStringLiteral("tv-shows-tab"));
     auto* outer = new QVBoxLayout(this);
@@ -476,11 +465,13 @@ QListView* TvShowsTab::buildEpisodeList()
         return m_episodeModel->episode(e.row);
     };
     delegate->onFixMatch = [this, rowAt, fix = m_links.shows.fixEpisodeMatch](const QModelIndex& index) {
-        if (auto r = rowAt(index))
-            withWholeEpisodes({*r}, [this, fix](QList<db::LibraryEpisode> rows) {
-                if (!rows.isEmpty())
-                    fix(this, rows.first());
-            });
+        const std::optional<db::EpisodeListRow> r = rowAt(index);
+        if (!r)
+            return;
+        const auto over =
+            overWholeRecord(this, *r, std::optional<db::LibraryEpisode>(), &TvShowsTab::withWholeEpisodes);
+        if (const std::function<void()> run = overWhole(over, fix))
+            run();
     };
     const auto oneEpisode = [this, rowAt](const ShowActionSlots::Shows& slot) {
         return [this, rowAt, slot](const QModelIndex& index) {
@@ -520,29 +511,14 @@ void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
     QList<db::EpisodeListRow> listed = db::episodeListRows(rows);
     for (qsizetype i = 0; i < listed.size(); ++i)
         listed[i].hasTracks = library_view::hasTrackList(rows[i].tracksJson);
-    m_handed = std::move(rows);
-    m_handedAt.clear();
-    m_openEpisodeRecord.reset();
+    m_records.hand(std::move(rows));
     takeRows(std::move(listed));
 }
 
 void TvShowsTab::setEpisodeRows(QList<db::EpisodeListRow> rows)
 {
-    db::releaseOffInterfaceThread(std::exchange(m_handed, {}));
-    m_handedAt.clear();
-    m_openEpisodeRecord.reset();
+    m_records.dropHanded();
     takeRows(std::move(rows));
-}
-
-const db::LibraryEpisode* TvShowsTab::handedEpisode(qint64 id) const
-{
-    if (m_handed.isEmpty())
-        return nullptr;
-    if (m_handedAt.isEmpty())
-        for (qsizetype i = 0; i < m_handed.size(); ++i)
-            m_handedAt.insert(m_handed[i].id, i);
-    const auto at = m_handedAt.constFind(id);
-    return at == m_handedAt.cend() ? nullptr : &m_handed[*at];
 }
 
 void TvShowsTab::runShowsSlot(const ShowActionSlots::Shows& slot, QStringList keys, QList<db::EpisodeListRow> rows)
@@ -555,44 +531,7 @@ void TvShowsTab::runShowsSlot(const ShowActionSlots::Shows& slot, QStringList ke
 
 void TvShowsTab::withWholeEpisodes(QList<db::EpisodeListRow> rows, std::function<void(QList<db::LibraryEpisode>)> then)
 {
-    readWholeEpisodes(std::move(rows), std::move(then));
-}
-
-QCoro::Task<> TvShowsTab::readWholeEpisodes(QList<db::EpisodeListRow> rows,
-                                            std::function<void(QList<db::LibraryEpisode>)> then)
-{
-    std::function<QCoro::Task<QList<db::LibraryEpisode>>(QList<qint64>)> read;
-    if (m_links.database)
-        read = [database = m_links.database](QList<qint64> ids) {
-            return db::libraryEpisodesByIds(*database, std::move(ids));
-        };
-    return readWholeRecords<db::LibraryEpisode>(
-        this, std::move(rows), [this](qint64 id) { return handedEpisode(id); }, std::move(read), "episodes",
-        std::move(then));
-}
-
-QCoro::Task<> TvShowsTab::readOpenEpisode(qint64 id)
-{
-    if (m_openEpisodeReading == id)
-        co_return;
-    m_openEpisodeReading = id;
-    QPointer<TvShowsTab> self(this);
-    QList<db::LibraryEpisode> read;
-    const QList<qint64> ids{id};
-    try {
-        read = co_await db::libraryEpisodesByIds(*m_links.database, ids);
-    } catch (const std::exception& e) {
-        qWarning("Reading the open episode failed: %s", e.what());
-    }
-    if (!self)
-        co_return;
-    m_openEpisodeReading.reset();
-    // Another episode opened meanwhile, or the page went back; an episode
-    // gone meanwhile leaves with the next list.
-    if (m_openEpisode != id || read.isEmpty())
-        co_return;
-    m_openEpisodeRecord = read.first();
-    rebuild();
+    m_records.withWhole(std::move(rows), std::move(then));
 }
 
 void TvShowsTab::takeRows(QList<db::EpisodeListRow> rows)
@@ -600,14 +539,7 @@ void TvShowsTab::takeRows(QList<db::EpisodeListRow> rows)
     m_rows = std::move(rows);
     if (!m_rows.isEmpty() && m_rows.constData() != m_lastSeen) {
         m_lastSeen = m_rows.constData();
-        // Only a selection needs the set of every path (a new list of a large
-        // library would otherwise hash them all on each change).
-        if (!m_selectedEpisodes.isEmpty()) {
-            QSet<QString> paths;
-            for (const db::EpisodeListRow& r : std::as_const(m_rows))
-                paths.insert(r.filePath);
-            m_selectedEpisodes.intersect(paths);
-        }
+        keepListedPaths(m_selectedEpisodes, m_rows);
         // Only the grouping is needed here: the rebuild below makes the view.
         m_memo.prepare(m_rows, m_facts->showNames(), m_facts->showNamesVersion());
         if (!m_selectedShows.isEmpty()) {
@@ -645,9 +577,7 @@ QCoro::Task<> TvShowsTab::takeLoadedEpisodes()
     db::releaseOffInterfaceThread(std::exchange(m_summaries, std::move(prepared.second)));
     // The rows are the library's now: records are read by id, and an open
     // episode's details are read anew.
-    db::releaseOffInterfaceThread(std::exchange(m_handed, {}));
-    m_handedAt.clear();
-    m_openEpisodeRecord.reset();
+    m_records.dropHanded();
     takeRows(std::move(rows));
 }
 
@@ -790,7 +720,7 @@ QString TvShowsTab::showDisplayName(const QString& key) const
 void TvShowsTab::openEpisode(qint64 id)
 {
     m_openEpisode = id;
-    m_openEpisodeRecord.reset();
+    m_records.forgetOpen();
     rebuild();
 }
 
@@ -871,15 +801,9 @@ void TvShowsTab::rebuild()
         if (m_openEpisode) {
             for (int i : showRows)
                 if (std::as_const(m_rows)[i].id == *m_openEpisode) {
-                    const qint64 id = *m_openEpisode;
-                    if (!m_openEpisodeRecord || m_openEpisodeRecord->id != id) {
-                        if (const db::LibraryEpisode* handed = handedEpisode(id))
-                            m_openEpisodeRecord = *handed;
-                        else if (m_links.database)
-                            readOpenEpisode(id);  // the details come once the whole record is read
-                    }
-                    if (m_openEpisodeRecord && m_openEpisodeRecord->id == id)
-                        showEpisodeDetails(*m_openEpisodeRecord, showRows);
+                    // Without the whole record yet, the details come once it is read.
+                    if (const db::LibraryEpisode* record = m_records.open(*m_openEpisode))
+                        showEpisodeDetails(*record, showRows);
                     emit rebuilt();
                     return;
                 }
@@ -1298,13 +1222,10 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
         entry(QStringLiteral("TVDB ID (%1)").arg(*r.seriesTvdbId), QString::number(*r.seriesTvdbId),
               QStringLiteral("TVDB ID"));
     if (const ShowActionSlots::Episode detect = m_links.shows.detectAdBreaks)
-        addDetectAdBreaksEntry(menu, this, [self, detect, r] {
-            if (self)
-                self->withWholeEpisodes({r}, [self, detect](QList<db::LibraryEpisode> rows) {
-                    if (self && !rows.isEmpty())
-                        detect(self.data(), rows.first());
-                });
-        });
+        addDetectAdBreaksEntry(
+            menu, this,
+            overWhole(overWholeRecord(this, r, std::optional<db::LibraryEpisode>(), &TvShowsTab::withWholeEpisodes),
+                      detect));
     return menu;
 }
 

@@ -145,20 +145,11 @@ private:
     // A show action over the whole records of `rows`.
     void runShowsSlot(const ShowActionSlots::Shows& slot, QStringList keys, QList<db::EpisodeListRow> rows);
     void takeRows(QList<db::EpisodeListRow> rows);
-    const db::LibraryEpisode* handedEpisode(qint64 id) const;
-    QCoro::Task<> readWholeEpisodes(QList<db::EpisodeListRow> rows,
-                                    std::function<void(QList<db::LibraryEpisode>)> then);
-    // Reads the open episode's whole record, then shows its details.
-    QCoro::Task<> readOpenEpisode(qint64 id);
 
     std::unique_ptr<db::WatchedValue<QList<db::EpisodeListRow>>> m_watched;
     QList<db::EpisodeListRow> m_rows;
-    // The whole records handed in, and where each id stands among them.
-    QList<db::LibraryEpisode> m_handed;
-    mutable QHash<qint64, qsizetype> m_handedAt;
-    // The open episode's whole record, once read.
-    std::optional<db::LibraryEpisode> m_openEpisodeRecord;
-    std::optional<qint64> m_openEpisodeReading;
+    // The episodes handed in whole, and the open episode's whole record.
+    TabWholeRecords<db::LibraryEpisode> m_records;
     const void* m_lastSeen = nullptr;
     quint64 m_loadsTaken = 0;
     ShowListMemo m_memo;
