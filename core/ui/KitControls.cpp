@@ -4,17 +4,17 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
-#include "core/work/PoolRun.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <utility>
 
 namespace pel {
@@ -129,14 +129,17 @@ QList<QPointer<QLineEdit>>& boxesAwaitingFormats()
     return boxes;
 }
 
-QCoro::Task<> loadImageFormats()
+// In a turn of its own on this thread: loaded on a pool thread, the plugins
+// could still be loading while a short-lived program unloads them at exit.
+void loadImageFormats()
 {
-    const std::function<void()> load = [] { (void)QImageReader::supportedImageFormats(); };
-    co_await runInPool(load, pictureDecodePool());
-    imageFormatsLoaded = true;
-    for (const QPointer<QLineEdit>& box : std::exchange(boxesAwaitingFormats(), {}))
-        if (box)
-            box->setClearButtonEnabled(true);
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        (void)QImageReader::supportedImageFormats();
+        imageFormatsLoaded = true;
+        for (const QPointer<QLineEdit>& box : std::exchange(boxesAwaitingFormats(), {}))
+            if (box)
+                box->setClearButtonEnabled(true);
+    });
 }
 }  // namespace
 

@@ -63,9 +63,9 @@ public:
 
 // Gives `box` its clear button. The first one in a process reads the style's
 // picture, and the first picture read loads every image format plugin (some
-// 8 ms on the interface thread): until they are loaded on a pool thread, the
-// boxes wait for their button. It shows only over typed text, so an empty
-// box looks the same meanwhile.
+// 8 ms): that is done in a later turn of its own, not in the turn that makes
+// the screen, and the boxes made before it get their button then. It shows
+// only over typed text, so an empty box looks the same meanwhile.
 void enableClearButton(QLineEdit* box);
 
 // Takes the mouse wheel only when it has the focus: a wheel turned while the
