@@ -139,6 +139,12 @@ struct Column {
     void take(RowPart& row, const Rec& record) const { row.*rowField = record.*recordField; }
     void give(const RowPart& row, Rec& record) const { record.*recordField = row.*rowField; }
 };
+// Written out for compilers that do not deduce an aggregate's arguments
+// (clang before 17, which builds the fuzzers).
+template <class Held, class RowPart, class Stored, class Rec>
+Column(const char*, Held RowPart::*, Stored Rec::*) -> Column<Held, RowPart, Stored, Rec>;
+template <class Held, class RowPart, class Stored, class Rec>
+Column(const char*, Held RowPart::*, Stored Rec::*, const QString*) -> Column<Held, RowPart, Stored, Rec>;
 
 // Whether the stored track list names a track. A whole record's list counts
 // when it holds any text (whoever shows it decodes it); laid over a record,
