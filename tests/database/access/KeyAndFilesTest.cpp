@@ -22,7 +22,6 @@
 using namespace pel;
 using namespace pel::db;
 using pel::syncWait;
-#define await(x) syncWait(x)
 
 namespace {
 
@@ -102,10 +101,10 @@ TEST(SqlText, HeaderQuotesAndKeyForms)
 
 TEST(DatabaseKey, DecisionTable)
 {
-    EXPECT_EQ(await(decideDbKeyAction(true, {})), DbKeyAction::useExisting);
-    EXPECT_EQ(await(decideDbKeyAction(false, {})), DbKeyAction::failUnavailable);
-    EXPECT_EQ(await(decideDbKeyAction(false, answer(true))), DbKeyAction::failUnavailable);
-    EXPECT_EQ(await(decideDbKeyAction(false, answer(false))), DbKeyAction::generate);
+    EXPECT_EQ(syncWait(decideDbKeyAction(true, {})), DbKeyAction::useExisting);
+    EXPECT_EQ(syncWait(decideDbKeyAction(false, {})), DbKeyAction::failUnavailable);
+    EXPECT_EQ(syncWait(decideDbKeyAction(false, answer(true))), DbKeyAction::failUnavailable);
+    EXPECT_EQ(syncWait(decideDbKeyAction(false, answer(false))), DbKeyAction::generate);
     EXPECT_EQ(dbKeyActionText(DbKeyAction::generate), QStringLiteral("DbKeyAction.generate"));
 }
 
@@ -115,21 +114,21 @@ TEST(DatabaseKey, StoredKeyIsUsedAndNoKeyIsMadeWhereADatabaseExists)
     const QByteArray stored(32, '\x07');
     store.write(QString::fromLatin1(kDbKeyEntry), QString::fromLatin1(stored.toBase64()));
     DatabaseKeyService keys(store, fastTimings());
-    EXPECT_EQ(await(keys.loadDatabaseKey(answer(false))), stored);
+    EXPECT_EQ(syncWait(keys.loadDatabaseKey(answer(false))), stored);
 
     pel::test::InMemorySecureStore empty;
     DatabaseKeyService noKey(empty, fastTimings());
     dbtest::LogCapture log;
     try {
-        await(noKey.loadDatabaseKey(answer(true)));
+        syncWait(noKey.loadDatabaseKey(answer(true)));
         FAIL() << "expected DbKeyUnavailableException";
     } catch (const DbKeyUnavailableException& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Database encryption key could not be read")));
     }
     EXPECT_TRUE(empty.entries().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty()) << "a plain 'not found' is not logged";
-    EXPECT_THROW(await(noKey.loadDatabaseKey()), DbKeyUnavailableException);
-    EXPECT_FALSE(await(noKey.databaseKeyBase64()).has_value());
+    EXPECT_THROW(syncWait(noKey.loadDatabaseKey()), DbKeyUnavailableException);
+    EXPECT_FALSE(syncWait(noKey.databaseKeyBase64()).has_value());
     EXPECT_TRUE(empty.entries().isEmpty());
 }
 
@@ -137,11 +136,11 @@ TEST(DatabaseKey, NewKeyOnlyWhenTheKeyringSaysNotFound)
 {
     pel::test::InMemorySecureStore store;
     DatabaseKeyService keys(store, fastTimings());
-    const QByteArray key = await(keys.loadDatabaseKey(answer(false)));
+    const QByteArray key = syncWait(keys.loadDatabaseKey(answer(false)));
     EXPECT_EQ(key.size(), 32);
     ASSERT_EQ(store.entries().size(), 1);
     EXPECT_EQ(store.entries().value(QString::fromLatin1(kDbKeyEntry)).size(), 44);
-    EXPECT_EQ(await(keys.databaseKeyBase64()), QString::fromLatin1(key.toBase64()));
+    EXPECT_EQ(syncWait(keys.databaseKeyBase64()), QString::fromLatin1(key.toBase64()));
 
     // A keyring that times out or errors may still hold the key: never replace it.
     for (auto status : {SecureResult::Status::TimedOut, SecureResult::Status::Error}) {
@@ -149,14 +148,14 @@ TEST(DatabaseKey, NewKeyOnlyWhenTheKeyringSaysNotFound)
         failing.failWith(QString::fromLatin1(kDbKeyEntry), status);
         DatabaseKeyService k(failing, fastTimings());
         dbtest::LogCapture log;
-        EXPECT_THROW(await(k.loadDatabaseKey(answer(false))), DbKeyUnavailableException);
+        EXPECT_THROW(syncWait(k.loadDatabaseKey(answer(false))), DbKeyUnavailableException);
         EXPECT_EQ(failing.calls(), 3) << "three reads, no write";
         EXPECT_EQ(log.lines().size(), 3);
     }
     SilentStore silent;
     DatabaseKeyService k(silent, fastTimings());
     dbtest::LogCapture log;
-    EXPECT_THROW(await(k.loadDatabaseKey(answer(false))), DbKeyUnavailableException);
+    EXPECT_THROW(syncWait(k.loadDatabaseKey(answer(false))), DbKeyUnavailableException);
     EXPECT_TRUE(silent.written.isEmpty());
     ASSERT_EQ(log.lines().size(), 3);
     EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("PinService: db-key read attempt 1 timed out after ")));
@@ -177,7 +176,7 @@ TEST(DatabaseKey, BothFormsOfTheKeyAreMaskedInTheLog)
             store.write(QString::fromLatin1(kDbKeyEntry), QString::fromLatin1(given.toBase64()));
         }
         DatabaseKeyService keys(store, fastTimings());
-        const QByteArray key = await(keys.loadDatabaseKey(answer(false)));
+        const QByteArray key = syncWait(keys.loadDatabaseKey(answer(false)));
         const QString base64 = QString::fromLatin1(key.toBase64());
         EXPECT_EQ(pel::maskSecrets(QStringLiteral("entry ") + base64 + QLatin1Char('.')), QStringLiteral("entry ***."));
         EXPECT_EQ(pel::maskSecrets(QStringLiteral("x'") + keyHex(key) + QLatin1Char('\'')), QStringLiteral("x'***'"));
@@ -189,7 +188,7 @@ TEST(DatabaseKey, WriteFailureAndBadBase64)
     ReadOnlyStore ro;
     DatabaseKeyService keys(ro, fastTimings());
     try {
-        await(keys.loadDatabaseKey(answer(false)));
+        syncWait(keys.loadDatabaseKey(answer(false)));
         FAIL();
     } catch (const DbKeyUnavailableException& e) {
         EXPECT_EQ(e.message(),
@@ -198,7 +197,7 @@ TEST(DatabaseKey, WriteFailureAndBadBase64)
     pel::test::InMemorySecureStore bad;
     bad.write(QString::fromLatin1(kDbKeyEntry), QStringLiteral("not*base64"));
     DatabaseKeyService k(bad, fastTimings());
-    EXPECT_THROW(await(k.loadDatabaseKey(answer(false))), std::invalid_argument);
+    EXPECT_THROW(syncWait(k.loadDatabaseKey(answer(false))), std::invalid_argument);
 }
 
 TEST(DatabaseKey, BackoffWaitsBetweenAttempts)
@@ -207,7 +206,7 @@ TEST(DatabaseKey, BackoffWaitsBetweenAttempts)
     DatabaseKeyService keys(empty, KeyReadTimings{std::chrono::milliseconds(500), std::chrono::milliseconds(150)});
     QElapsedTimer t;
     t.start();
-    const DbKeyRead r = await(keys.readDbKey());
+    const DbKeyRead r = syncWait(keys.readDbKey());
     EXPECT_GE(t.elapsed(), 420);
     EXPECT_FALSE(r.value);
     EXPECT_TRUE(r.definitelyAbsent);

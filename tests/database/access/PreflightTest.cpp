@@ -19,7 +19,6 @@
 using namespace pel;
 using namespace pel::db;
 using pel::syncWait;
-#define await(x) syncWait(x)
 
 class PreflightTest : public ::testing::Test {
 protected:
@@ -55,7 +54,7 @@ TEST_F(PreflightTest, PlainFileIsEncryptedInPlaceKeepingItsVersion)
     QDir().mkpath(dir.filePath(QStringLiteral("app")));
     dbtest::makePlainDatabase(dbPath(), 42);
     dbtest::LogCapture log;
-    await(preflightDatabase(context()));  // no key yet: one is made for the plain file
+    syncWait(preflightDatabase(context()));  // no key yet: one is made for the plain file
 
     ASSERT_EQ(store.entries().size(), 1);
     const QString hex = keyHex(decodeStoredKey(store.entries().value(QString::fromLatin1(kDbKeyEntry))));
@@ -88,7 +87,7 @@ TEST_F(PreflightTest, SecondConversionKeepsTheOldBackupAndStaleCopyIsRemoved)
     dir.write(QStringLiteral("app/pelorin.sqlite.encrypting.tmp"), "stale");
     dbtest::makePlainDatabase(dbPath());
     dbtest::LogCapture log;
-    await(preflightDatabase(context()));
+    syncWait(preflightDatabase(context()));
     EXPECT_TRUE(log.contains(QStringLiteral("[db-migrate] removing stale tmp ")));
     QFile older(dbPath() + QStringLiteral(".pre-encryption.bak"));
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
@@ -104,19 +103,19 @@ TEST_F(PreflightTest, EncryptedFileWithoutKeyOrWithWrongKey)
 {
     QDir().mkpath(dir.filePath(QStringLiteral("app")));
     dbtest::makeEncryptedDatabase(dbPath(), keyHex(QByteArray(32, '\x01')));
-    EXPECT_THROW(await(preflightDatabase(context())), DbKeyUnavailableException);
+    EXPECT_THROW(syncWait(preflightDatabase(context())), DbKeyUnavailableException);
     EXPECT_TRUE(store.entries().isEmpty());
 
     storeKey(QByteArray(32, '\x02'));
     try {
-        await(preflightDatabase(context()));
+        syncWait(preflightDatabase(context()));
         FAIL();
     } catch (const DbPreflightFailure& f) {
         EXPECT_EQ(f.code(), QStringLiteral("open-failed"));
         EXPECT_EQ(f.message(), QStringLiteral("The database could not be unlocked with the stored encryption key."));
     }
     storeKey(QByteArray(32, '\x01'));
-    EXPECT_NO_THROW(await(preflightDatabase(context())));
+    EXPECT_NO_THROW(syncWait(preflightDatabase(context())));
 }
 
 TEST_F(PreflightTest, ShortFileIsNotPlainAndFailsTheKeyTest)
@@ -198,7 +197,7 @@ TEST_F(PreflightTest, ConversionKilledAfterAnyStepLeavesTheLibraryToTheNextStart
         ASSERT_TRUE(child.waitForFinished(60000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 
-        await(preflightDatabase(context()));
+        syncWait(preflightDatabase(context()));
         EXPECT_EQ(store.entries().value(QString::fromLatin1(kDbKeyEntry)),
                   QString::fromLatin1(QByteArray(32, '\x2a').toBase64()))
             << "no new key";
@@ -236,12 +235,12 @@ TEST_F(PreflightTest, UnfinishedCopyThatDoesNotOpenIsLeftAloneAndCanBeSetAside)
     QDir().mkpath(dir.filePath(QStringLiteral("app")));
     dbtest::makeEncryptedDatabase(dbPath() + QStringLiteral(".encrypting.tmp"), keyHex(QByteArray(32, '\x05')));
     // No key at all: the copy may be the library, so no new key is made for it.
-    EXPECT_THROW(await(preflightDatabase(context())), DbKeyUnavailableException);
+    EXPECT_THROW(syncWait(preflightDatabase(context())), DbKeyUnavailableException);
     EXPECT_TRUE(store.entries().isEmpty());
 
     storeKey(QByteArray(32, '\x06'));
     dbtest::LogCapture log;
-    await(preflightDatabase(context()));
+    syncWait(preflightDatabase(context()));
     EXPECT_FALSE(QFile::exists(dbPath()));
     EXPECT_TRUE(QFile::exists(dbPath() + QStringLiteral(".encrypting.tmp")));
     EXPECT_TRUE(
@@ -285,7 +284,7 @@ TEST_F(PreflightTest, SidelineTwiceAndBridgeFilesGo)
     dir.write(QStringLiteral("app/.pel_db_key"), "k");
     dir.write(QStringLiteral("docs/.pel_db_key"), "k");
     dbtest::LogCapture log;
-    await(preflightDatabase(context()));
+    syncWait(preflightDatabase(context()));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("app/.pel_db_key"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("docs/.pel_db_key"))));
     EXPECT_TRUE(log.contains(QStringLiteral("Cleaned up stale .pel_db_key bridge file")));

@@ -25,8 +25,8 @@ using namespace pel;
 
 namespace {
 
-struct Library {
-    Library()
+struct EntriesLibrary {
+    EntriesLibrary()
     {
         here = files.filePath(QStringLiteral("here"));
         unplugged = files.filePath(QStringLiteral("unplugged"));
@@ -61,7 +61,7 @@ struct Library {
 
 TEST(MissingEntries, ListsWhatIsGoneExceptUnderAnUnreachableFolder)
 {
-    Library l;
+    EntriesLibrary l;
     const QString kept = l.here + QStringLiteral("/home/kept.jpg");
     QDir().mkpath(QFileInfo(kept).path());
     QFile(kept).open(QIODevice::WriteOnly);
@@ -125,7 +125,7 @@ TEST(MissingEntries, ThePageListsRemovesAndSaysWhatItCouldNotCheck)
     EXPECT_EQ(removeMissingEntriesTitle(1), QStringLiteral("Remove this entry?"));
     EXPECT_EQ(removeMissingEntriesTitle(3), QStringLiteral("Remove 3 missing entries?"));
 
-    Library l;
+    EntriesLibrary l;
     l.insert(QStringLiteral("library_movies"), l.here + QStringLiteral("/A.mkv"), QStringLiteral("title"),
              QStringLiteral("A"), true);
     l.insert(QStringLiteral("library_movies"), l.here + QStringLiteral("/B.mkv"), QStringLiteral("title"),
@@ -184,7 +184,7 @@ TEST(MissingEntries, ThePageListsRemovesAndSaysWhatItCouldNotCheck)
 // to the selection (Shift: the range from the anchor) and Ctrl+A toggles all.
 TEST(MissingEntries, TheSelectionBarAndTheRowsCheckBoxes)
 {
-    Library l;
+    EntriesLibrary l;
     for (const char* name : {"A", "B", "C"})
         l.insert(QStringLiteral("library_movies"),
                  l.here + QStringLiteral("/") + QLatin1String(name) + QStringLiteral(".mkv"), QStringLiteral("title"),

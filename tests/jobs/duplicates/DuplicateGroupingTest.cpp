@@ -327,7 +327,7 @@ TEST(DuplicatePlan, SummariesAndThePlanNeverDeleteAKeptCopy)
     EXPECT_EQ(plan.toDelete[0].path, "/c.mkv");
     EXPECT_EQ(plan.totalBytes, 500);
     EXPECT_EQ(plan.contributingGroups, 2);
-    EXPECT_EQ(formatBytes(1536), "1.5 KB");
+    EXPECT_EQ(dup::formatBytes(1536), "1.5 KB");
 }
 
 }  // namespace duplicate_grouping_test

@@ -139,11 +139,11 @@ TEST(FileDataCard, WhileCountingTheButtonsUseZero)
 }
 
 // A probe that answers with an ordinary file's data once the test opens its gate.
-class GatedProbe final : public QualityAnalysisService {
+class GatedCardProbe final : public QualityAnalysisService {
 public:
     std::shared_ptr<QPromise<void>> gate = std::make_shared<QPromise<void>>();
     std::shared_ptr<int> started = std::make_shared<int>(0);
-    GatedProbe() { gate->start(); }
+    GatedCardProbe() { gate->start(); }
     QCoro::Task<QualityAnalysisResult> scoreFile(QString path) const override
     {
         ++*started;
@@ -177,7 +177,7 @@ protected:
         return o;
     }
     dbtest::StartupDatabase database;
-    std::shared_ptr<GatedProbe> probe = std::make_shared<GatedProbe>();
+    std::shared_ptr<GatedCardProbe> probe = std::make_shared<GatedCardProbe>();
 };
 
 TEST_F(FileDataCardRun, ProgressStopAndTheStoppedLine)

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "naming/organise/FolderMap.h"
-#include "tests/naming/organise/RunWorld.h"
+#include "tests/naming/organise/OrganiseWorld.h"
 
 using namespace pel;
 using namespace pel::orgtest;
@@ -66,7 +66,7 @@ TEST(FolderMap, GroupsFoldersUnderTheLongestRoot)
 TEST(FolderMap, CountsDamagedFilesAndCandidatesFromTheDatabase)
 {
     test::TempDir dir;
-    RunWorld w(dir.path());
+    OrganiseWorld w(dir.path());
     const QString folder = w.library + QStringLiteral("/Show_1");
     const qint64 e1 = w.addEpisode(folder + QStringLiteral("/a.mkv"));
     w.addEpisode(folder + QStringLiteral("/Season 1/b.mkv"));

@@ -3,7 +3,7 @@
 
 #include "core/settings/PreferenceKey.h"
 #include "tests/naming/NamingTestPrint.h"
-#include "tests/naming/organise/RunWorld.h"
+#include "tests/naming/organise/OrganiseWorld.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -18,7 +18,7 @@ using runtest::readAll;
 
 namespace {
 
-db::LibraryMovie movieRow(RunWorld& w, qint64 id)
+db::LibraryMovie organisedRow(OrganiseWorld& w, qint64 id)
 {
     return *syncWait(w.database->selectSingle<db::LibraryMovie>(QStringLiteral("WHERE id = ?"), {db::Value(id)}));
 }
@@ -36,7 +36,7 @@ NamedOrganiseItem filmItemRun(const QString& path, qint64 id, const QString& tit
 TEST(OrganiseRun, MovesWithSidecarsRecordsAndTidies)
 {
     test::TempDir dir;
-    RunWorld w(dir.path());
+    OrganiseWorld w(dir.path());
     const QString heat = w.file(QStringLiteral("in/Heat.1995/heat.mkv"), "heat");
     const QString srt = w.file(QStringLiteral("in/Heat.1995/heat.en.srt"), "subtitle");
     const QString up = w.file(QStringLiteral("in/stuff/up.mkv"), "up");
@@ -75,11 +75,11 @@ TEST(OrganiseRun, MovesWithSidecarsRecordsAndTidies)
     EXPECT_EQ(readAll(dest + QStringLiteral("/Alien/alien.mkv")), "someone else");
     EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/in/Heat.1995")));
 
-    const db::LibraryMovie row = movieRow(w, heatId);
+    const db::LibraryMovie row = organisedRow(w, heatId);
     EXPECT_EQ(row.filePath, dest + QStringLiteral("/Heat (1995)/heat.mkv"));
     EXPECT_EQ(row.fileName, QStringLiteral("heat.mkv"));
     EXPECT_EQ(row.subtitlePath, dest + QStringLiteral("/Heat (1995)/heat.en.srt"));
-    EXPECT_EQ(movieRow(w, alienId).filePath, alien);
+    EXPECT_EQ(organisedRow(w, alienId).filePath, alien);
 
     const QList<TrackRecordEntry> entries = w.entries();
     ASSERT_EQ(entries.size(), 3);
@@ -115,7 +115,7 @@ TEST(OrganiseRun, MovesWithSidecarsRecordsAndTidies)
 TEST(OrganiseRun, AFilmLeavingItsFolderTakesItsArtwork)
 {
     test::TempDir dir;
-    RunWorld w(dir.path());
+    OrganiseWorld w(dir.path());
     const QString heat = w.file(QStringLiteral("Films/Heat (1995)/heat.mkv"), "heat");
     w.file(QStringLiteral("Films/Heat (1995)/poster.jpg"), "poster");
     w.file(QStringLiteral("Films/Heat (1995)/movie.nfo"), "nfo");
@@ -137,7 +137,7 @@ TEST(OrganiseRun, AFilmLeavingItsFolderTakesItsArtwork)
 TEST(OrganiseRun, AMoveThatCannotBeRecordedIsPutBack)
 {
     test::TempDir dir;
-    RunWorld w(dir.path());
+    OrganiseWorld w(dir.path());
     const QString heat = w.file(QStringLiteral("in/heat.mkv"), "heat");
     const QString srt = w.file(QStringLiteral("in/heat.en.srt"), "subtitle");
     const qint64 id = w.addMovie(heat, srt);
@@ -153,8 +153,8 @@ TEST(OrganiseRun, AMoveThatCannotBeRecordedIsPutBack)
         r.failures[0].startsWith(QStringLiteral("heat.mkv: its move could not be recorded, so it was put back")))
         << r.failures[0].toStdString();
     EXPECT_EQ(w.disk(), (QStringList{QStringLiteral("in/heat.en.srt"), QStringLiteral("in/heat.mkv")}));
-    EXPECT_EQ(movieRow(w, id).filePath, heat);  // the row update went with the refused transaction
-    EXPECT_EQ(movieRow(w, id).subtitlePath, srt);
+    EXPECT_EQ(organisedRow(w, id).filePath, heat);  // the row update went with the refused transaction
+    EXPECT_EQ(organisedRow(w, id).subtitlePath, srt);
     EXPECT_TRUE(w.entries().isEmpty());
     EXPECT_TRUE(w.audit.entries.isEmpty());
     EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
@@ -163,7 +163,7 @@ TEST(OrganiseRun, AMoveThatCannotBeRecordedIsPutBack)
 TEST(OrganiseRun, RunBodyKeepsItsProcessingEntryAndWaitsForARename)
 {
     test::TempDir dir;
-    RunWorld w(dir.path());
+    OrganiseWorld w(dir.path());
     const QString a = w.file(QStringLiteral("in/a.mkv"), "a");
     const QString b = w.file(QStringLiteral("in/b.mkv"), "b");
     w.file(QStringLiteral("B/b.mkv"), "in the way");
@@ -221,17 +221,17 @@ TEST(OrganiseRun, FoldersToTidyStopAtProtectedOnes)
 
 namespace {
 
-const char* kRootVar = "PEL_ORGANISE_CRASH_ROOT";
-const char* kStepVar = "PEL_ORGANISE_CRASH_STEP";
+const char* kOrganiseRootVar = "PEL_ORGANISE_CRASH_ROOT";
+const char* kOrganiseStepVar = "PEL_ORGANISE_CRASH_STEP";
 
-OrganisePlan crashPlan(RunWorld& w, qint64 id)
+OrganisePlan crashPlan(OrganiseWorld& w, qint64 id)
 {
     const QString heat = w.library + QStringLiteral("/in/heat.mkv");
     return planOrganise({filmItemRun(heat, id, QStringLiteral("Heat"), QStringLiteral("1995"))}, OrganiseLayout::flat,
                         w.library, w.library, {w.library});
 }
 
-QMap<QByteArray, QString> contentsOnDisk(const RunWorld& w)
+QMap<QByteArray, QString> contentsOnDisk(const OrganiseWorld& w)
 {
     QMap<QByteArray, QString> out;
     for (const QString& f : w.disk())
@@ -244,11 +244,11 @@ QMap<QByteArray, QString> contentsOnDisk(const RunWorld& w)
 // Runs only as the child of the test below: organises and dies at the step.
 TEST(OrganiseRunCrash, Child)
 {
-    const QByteArray root = qgetenv(kRootVar);
+    const QByteArray root = qgetenv(kOrganiseRootVar);
     if (root.isEmpty())
         GTEST_SKIP() << "runs as a child process only";
-    const QString step = QString::fromUtf8(qgetenv(kStepVar));
-    RunWorld w(QString::fromUtf8(root));
+    const QString step = QString::fromUtf8(qgetenv(kOrganiseStepVar));
+    OrganiseWorld w(QString::fromUtf8(root));
     w.hook = [step](const QString& at, const QString&) {
         if (at == step)
             ::kill(::getpid(), SIGKILL);
@@ -258,7 +258,7 @@ TEST(OrganiseRunCrash, Child)
     FAIL() << "the run went past " << step.toStdString();
 }
 
-void refuseRecords(RunWorld& w, bool refuse)
+void refuseRecords(OrganiseWorld& w, bool refuse)
 {
     syncWait(
         w.database->execute(refuse ? QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON track_record_entries BEGIN "
@@ -281,7 +281,7 @@ TEST(OrganiseRunCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
         test::TempDir dir;
         QMap<QByteArray, QString> before;
         {
-            RunWorld w(dir.path());
+            OrganiseWorld w(dir.path());
             const QString heat = w.file(QStringLiteral("in/heat.mkv"), "the film");
             const QString srt = w.file(QStringLiteral("in/heat.en.srt"), "subtitle");
             w.file(QStringLiteral("in/heat.nfo"), "nfo");
@@ -298,14 +298,14 @@ TEST(OrganiseRunCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
         }
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kRootVar), dir.path());
-        env.insert(QString::fromLatin1(kStepVar), step);
+        env.insert(QString::fromLatin1(kOrganiseRootVar), dir.path());
+        env.insert(QString::fromLatin1(kOrganiseStepVar), step);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=OrganiseRunCrash.Child")});
         ASSERT_TRUE(child.waitForFinished(60000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 
-        RunWorld w(dir.path());
+        OrganiseWorld w(dir.path());
         if (c.recordsFail) {
             refuseRecords(w, true);
             syncWait(w.journal->recover());
@@ -360,7 +360,7 @@ TEST(OrganiseRunCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
 TEST(OrganiseRun, ASidecarThatStaysBehindIsNamed)
 {
     test::TempDir dir;
-    RunWorld w(dir.path());
+    OrganiseWorld w(dir.path());
     const QString heat = w.file(QStringLiteral("in/heat.mkv"), "heat");
     w.file(QStringLiteral("in/heat.nfo"), "ours");
     w.file(QStringLiteral("Heat/heat.nfo"), "theirs");

@@ -9,7 +9,7 @@
 #include "core/ui/UiScaleScope.h"
 #include "naming/organise/ui/HomeMediaSelection.h"
 #include "naming/track_record/ui/RemoveOrDelete.h"
-#include "tests/naming/organise/RunWorld.h"
+#include "tests/naming/organise/OrganiseWorld.h"
 
 using namespace pel;
 
@@ -169,7 +169,7 @@ TEST(HomeMediaSelection, CompareSideBySideOpensTheDialogForExactlyTwoAndRemovesO
 TEST(HomeMediaSelection, RemovingOneComparedPhotoDeletesOnlyItsOwnRow)
 {
     test::TempDir dir;
-    orgtest::RunWorld w(dir.path());
+    orgtest::OrganiseWorld w(dir.path());
     db::LibraryMediaItem a = entry(0, w.library + QStringLiteral("/a.jpg"));
     db::LibraryMediaItem b = entry(0, w.library + QStringLiteral("/b.jpg"));
     syncWait(w.database->upsertLibraryMediaItem(a));

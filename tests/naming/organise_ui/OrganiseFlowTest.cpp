@@ -12,7 +12,7 @@
 #include "core/ui/NoticeBar.h"
 #include "naming/organise/ui/OrganiseFlow.h"
 #include "tests/naming/NamingTestPrint.h"
-#include "tests/naming/organise/RunWorld.h"
+#include "tests/naming/organise/OrganiseWorld.h"
 
 using namespace pel;
 using namespace pel::orgtest;
@@ -23,7 +23,7 @@ namespace organise_flow_test {
 // shows notices.
 struct FlowWorld {
     test::TempDir dir;
-    RunWorld w{dir.path()};
+    OrganiseWorld w{dir.path()};
     OrganiseChoicesStore choices{w.appData};
     QWidget screen;
     bool namesReadable = true;

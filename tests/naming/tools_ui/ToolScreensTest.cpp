@@ -44,7 +44,7 @@ using pel::test::await;
 
 namespace {
 
-void settle()
+void settleTools()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -114,7 +114,7 @@ TEST(ProfileEditorScreen, BuildsTestsAndEditsRules)
     ASSERT_TRUE(editor.findChild<QLabel*>(QStringLiteral("emptyRules")));
 
     editor.addRuleButton()->click();
-    settle();
+    settleTools();
     ASSERT_EQ(editor.cards().size(), 1);
     RuleCard* card = editor.cards()[0];
     EXPECT_TRUE(card->isOpen());
@@ -135,18 +135,18 @@ TEST(ProfileEditorScreen, BuildsTestsAndEditsRules)
 
     // A quick condition fills the three fields; truthy hides "Compare to" but keeps the value.
     qobject_cast<QPushButton*>(card->control(QStringLiteral("preset:Is video")))->click();
-    settle();
+    settleTools();
     card = editor.cards()[0];
     EXPECT_EQ(editor.draft().rules[0].conditionOperator, "matches");
     EXPECT_TRUE(card->conditionBar()->isVisibleTo(card));
     ASSERT_TRUE(card->control(QStringLiteral("Compare to")));
     qobject_cast<QPushButton*>(card->control(QStringLiteral("preset:Has codec")))->click();
-    settle();
+    settleTools();
     card = editor.cards()[0];
     EXPECT_EQ(card->control(QStringLiteral("Compare to")), nullptr);
     EXPECT_EQ(card->conditionText()->text(), "if {meta:video_codec} exists");
     qobject_cast<QToolButton*>(card->control(QStringLiteral("Clear condition")))->click();
-    settle();
+    settleTools();
     EXPECT_TRUE(editor.draft().rules[0].condition.isEmpty());
     EXPECT_FALSE(editor.cards()[0]->conditionBar()->isVisibleTo(editor.cards()[0]));
 
@@ -158,25 +158,25 @@ TEST(ProfileEditorScreen, BuildsTestsAndEditsRules)
 
     // List operations through the card.
     editor.addRuleButton()->click();
-    settle();
+    settleTools();
     editor.addRuleButton()->click();
-    settle();
+    settleTools();
     ASSERT_EQ(editor.cards().size(), 3);
     editor.draft().expanded = 0;
     editor.rebuildRules();
-    settle();
+    settleTools();
     qobject_cast<QToolButton*>(editor.cards()[0]->control(QStringLiteral("Duplicate rule")))->click();
-    settle();
+    settleTools();
     ASSERT_EQ(editor.cards().size(), 4);
     EXPECT_TRUE(editor.cards()[1]->isOpen());
     EXPECT_EQ(editor.draft().rules[1], editor.draft().rules[0]);
     qobject_cast<QToolButton*>(editor.cards()[1]->control(QStringLiteral("Remove rule")))->click();
-    settle();
+    settleTools();
     EXPECT_EQ(editor.cards().size(), 3);
     for (RuleCard* c : editor.cards())
         EXPECT_FALSE(c->isOpen());
     editor.cards()[1]->enableButton()->click();
-    settle();
+    settleTools();
     EXPECT_FALSE(editor.draft().rules[1].enabled);
     EXPECT_EQ(editor.cards()[1]->enableButton()->toolTip(), "Disabled");
 
@@ -231,12 +231,12 @@ TEST(ProfileEditorScreen, StepperAndTypeSwitch)
         EXPECT_EQ(editor.title(), "Edit profile");
         editor.cards()[0]->header()->setFocus();
         QTest::mouseClick(editor.cards()[0]->header(), Qt::LeftButton);
-        settle();
+        settleTools();
         RuleCard* card = editor.cards()[0];
         ASSERT_TRUE(card->isOpen());
         auto* type = qobject_cast<ChoiceBox*>(card->control(QStringLiteral("type")));
         type->choose(2);  // Case transform
-        settle();
+        settleTools();
         card = editor.cards()[0];
         auto* mode = qobject_cast<ChoiceBox*>(card->control(QStringLiteral("case")));
         ASSERT_TRUE(mode);
@@ -290,7 +290,7 @@ TEST(PatternsScreenUi, TabsExamplesAndApplying)
     MemoryPreferences prefs;
     test::InMemorySecureStore secure;
     PatternsScreen screen({&prefs, &secure, nullptr});
-    settle();
+    settleTools();
     EXPECT_TRUE(screen.mainButton()->isVisibleTo(&screen));
     screen.tabButton(PatternsTab::examples)->click();
     ASSERT_EQ(screen.removeButtons().size(), 2);
@@ -301,12 +301,12 @@ TEST(PatternsScreenUi, TabsExamplesAndApplying)
     screen.addExampleButton()->click();
     EXPECT_TRUE(screen.removeButtons()[0]->isEnabled());
     screen.mainButton()->click();
-    settle();
+    settleTools();
     EXPECT_EQ(screen.messageLine()->text(), "Please provide at least one before/after example.");
     screen.beforeFields()[0]->setText(QStringLiteral("Tom and Jerry.mkv"));
     screen.afterFields()[0]->setText(QStringLiteral("Jerry and Tom.mkv"));
     screen.mainButton()->click();
-    settle();
+    settleTools();
     ASSERT_EQ(screen.cards().size(), 1);
     EXPECT_FALSE(screen.messageLine()->isVisibleTo(&screen));
 
@@ -318,11 +318,11 @@ TEST(PatternsScreenUi, TabsExamplesAndApplying)
     screen.tabButton(PatternsTab::import)->click();
     screen.importBox()->setPlainText(QStringLiteral("justoneword"));
     screen.mainButton()->click();
-    settle();
+    settleTools();
     EXPECT_TRUE(screen.messageLine()->text().startsWith("Could not detect"));
     screen.importBox()->setPlainText(QStringLiteral("s/a/b/"));
     screen.mainButton()->click();
-    settle();
+    settleTools();
     ASSERT_EQ(screen.applyButtons().size(), 1);
     screen.applyButtons()[0]->click();
     ASSERT_TRUE(screen.applied().has_value());

@@ -25,7 +25,7 @@ using test::FakeHttpServer;
 using test::FakeMediaServer;
 using test::jsonAnswer;
 
-const QString kToken = QStringLiteral("scan-token-9");
+const QString kScanToken = QStringLiteral("scan-token-9");
 
 Json plexEpisodeServerScan(int key, const char* path)
 {
@@ -42,12 +42,12 @@ class ServerScan : public ::testing::Test {
 protected:
     ServerScan() : plex(FakeMediaServer::Kind::plex), jellyfin(FakeMediaServer::Kind::jellyfin)
     {
-        plex.token = kToken;
+        plex.token = kScanToken;
         plex.libraries = Json::array({Json{{"key", "1"}, {"title", "TV"}, {"type", "show"}},
                                       Json{{"key", "2"}, {"title", "Films"}, {"type", "movie"}}});
         plex.sectionEpisodes.insert(
             QStringLiteral("1"), Json::array({plexEpisodeServerScan(101, "/tv/Example Show/Example.Show.S01E01.mkv")}));
-        jellyfin.token = kToken;
+        jellyfin.token = kScanToken;
         jellyfin.users = Json::array({Json{{"Id", "u1"}, {"Name", "admin"}, {"Policy", {{"IsAdministrator", true}}}}});
         MatchCheckerLinks links;
         links.database = db.database.get();
@@ -55,9 +55,10 @@ protected:
             QList<SavedServer> out;
             if (plexSaved)
                 out << SavedServer{1, QStringLiteral("Living room"), QStringLiteral("plex"), plex.baseUrl(),
-                                   servers::makeServerConnection(QStringLiteral("plex"), plex.baseUrl(), kToken)};
-            out << SavedServer{2, QStringLiteral("Den"), QStringLiteral("jellyfin"), jellyfin.baseUrl(),
-                               servers::makeServerConnection(QStringLiteral("jellyfin"), jellyfin.baseUrl(), kToken)};
+                                   servers::makeServerConnection(QStringLiteral("plex"), plex.baseUrl(), kScanToken)};
+            out << SavedServer{
+                2, QStringLiteral("Den"), QStringLiteral("jellyfin"), jellyfin.baseUrl(),
+                servers::makeServerConnection(QStringLiteral("jellyfin"), jellyfin.baseUrl(), kScanToken)};
             co_return out;
         };
         links.onlineMode = [] { return false; };
@@ -214,12 +215,12 @@ TEST_F(ServerScan, WatchHerePlaysTheServersOwnFile)
         QString url = fake.baseUrl();
         return url.endsWith(u'/') ? url.chopped(1) : url;
     };
-    EXPECT_EQ(played, (QStringList{root(plex) + QStringLiteral("/library/parts/7/f.mkv?X-Plex-Token=") + kToken,
+    EXPECT_EQ(played, (QStringList{root(plex) + QStringLiteral("/library/parts/7/f.mkv?X-Plex-Token=") + kScanToken,
                                    QStringLiteral("Wrong Show — from Plex")}));
     played.clear();
     test::await(screen.watchHere(issueOn(QStringLiteral("Den"), QStringLiteral("jellyfin"), QStringLiteral("j 1"))));
-    EXPECT_EQ(played.value(0), root(jellyfin) + QStringLiteral("/Videos/j%201/stream?static=true&ApiKey=") + kToken +
-                                   QStringLiteral("&api_key=") + kToken);
+    EXPECT_EQ(played.value(0), root(jellyfin) + QStringLiteral("/Videos/j%201/stream?static=true&ApiKey=") +
+                                   kScanToken + QStringLiteral("&api_key=") + kScanToken);
     // An item without a part, and a server no longer saved: the stream notice.
     played.clear();
     test::await(screen.watchHere(issueOn(QStringLiteral("Living room"), QStringLiteral("plex"), QStringLiteral("9"))));

@@ -100,7 +100,7 @@ QStringList noticeTitlesSubtitleManagerBanners(const SubtitleManagerScreen& scre
 }
 
 // A scripted check, installer and guard behind the screen.
-struct Script {
+struct BannerScript {
     GenerationReadiness check{false, false, false};
     int checks = 0;
     FfmpegInstallView install;
@@ -147,7 +147,7 @@ struct Script {
 
 TEST(SubtitleManagerBanners, MissingToolsAndModelAndTheirFixes)
 {
-    Script script;
+    BannerScript script;
     script.guard.crashCount = 1;
     script.guard.blocked = {WhisperBackend::vulkan};
     SubtitleManagerScreen screen(script.links());
@@ -183,7 +183,7 @@ TEST(SubtitleManagerBanners, MissingToolsAndModelAndTheirFixes)
 
 TEST(SubtitleManagerBanners, AnInstallFinishedElsewhereChecksAgainAndABusyInstallOffersNoButton)
 {
-    Script script;
+    BannerScript script;
     script.install.installing = true;
     script.install.status = QStringLiteral("downloading and verifying…");
     SubtitleManagerScreen screen(script.links());
@@ -202,7 +202,7 @@ TEST(SubtitleManagerBanners, AnInstallFinishedElsewhereChecksAgainAndABusyInstal
 
 TEST(SubtitleManagerBanners, RescanTellsWhatItFoundOrWhyItFailed)
 {
-    Script script;
+    BannerScript script;
     SubtitleManagerScreen screen(script.links());
     test::await(screen.rescanSubtitles());
     EXPECT_TRUE(noticeTitlesSubtitleManagerBanners(screen).contains(QStringLiteral("Found 2 subtitles")));
@@ -215,7 +215,7 @@ TEST(SubtitleManagerBanners, RescanTellsWhatItFoundOrWhyItFailed)
 
 TEST(SubtitleManagerBanners, TheGenerateCardsButtonStartsGenerationOverThisPage)
 {
-    Script script;
+    BannerScript script;
     script.check = GenerationReadiness{true, true, true};
     SubtitleManagerLinks links = script.links();
     QList<QWidget*> asked;
@@ -363,7 +363,7 @@ TEST(SubtitleManagerBanners, TheSyncTabAnalysesOnlyWhileTheCheckHoldsAndFollowsE
     e.hasSubtitle = true;
     e.subtitlePath = dir.write(QStringLiteral("Show S01E01.en.srt"), "1\n");
     test::await(database->upsertLibraryEpisode(e));
-    Script script;
+    BannerScript script;
     SubtitleManagerLinks links = script.links();
     links.database = database.database.get();
     SubtitleManagerScreen screen(links);

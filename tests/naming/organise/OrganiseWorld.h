@@ -35,8 +35,8 @@ struct Audit final : RenameAudit {
 
 // An organise run over a real database file and real folders under `root`;
 // a second world over the same root (another process) sees the same data.
-struct RunWorld {
-    explicit RunWorld(const QString& rootFolder) : root(rootFolder)
+struct OrganiseWorld {
+    explicit OrganiseWorld(const QString& rootFolder) : root(rootFolder)
     {
         library = root + QStringLiteral("/lib");
         appData = root + QStringLiteral("/app");
@@ -67,7 +67,7 @@ struct RunWorld {
         registerOrganiseRecovery(*journal, database.get(), &audit);
     }
 
-    ~RunWorld()
+    ~OrganiseWorld()
     {
         trackRecord.reset();
         database->close();
