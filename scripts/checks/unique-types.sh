@@ -24,7 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 script=$(
     cat <<'PY'
-import re, sys, os, collections
+import re, sys, os, collections, hashlib, pickle
 TOK = re.compile(r'''
  (?P<ws>\s+)
 |(?P<lc>//[^\n]*)
@@ -197,18 +197,41 @@ def unit_group(path):
     if len(parts) > 3 and os.path.exists('/'.join(parts[:3]) + '/CMakeLists.txt'):
         return '/'.join(parts[:3])
     return '/'.join(parts[:2])
+def load_cache():
+    """What earlier runs found in each file, by its content, when a cache
+    folder is given (the self-test runs this check over one tree three times)."""
+    folder = os.environ.get('PEL_CHECK_CACHE')
+    if not folder:
+        return None, {}
+    me = hashlib.sha1(open(sys.argv[1], 'rb').read()).hexdigest() if len(sys.argv) > 1 else 'inline'
+    path = os.path.join(folder, f'unique-types-{me}.pickle')
+    try:
+        with open(path, 'rb') as f:
+            return path, pickle.load(f)
+    except (OSError, EOFError, pickle.UnpicklingError):
+        return path, {}
 if __name__ == '__main__':
+    cache_path, cache = load_cache()
     prod = collections.defaultdict(list)
     tests = []
     private = collections.defaultdict(lambda: collections.defaultdict(list))
     for path in sorted(p for p in sys.stdin.read().split('\0') if p):
         is_test = path.split('/', 1)[0] in ('tests', 'bench', 'fuzz')
         program = unit_group(path) if path.endswith('.cpp') else None
+        key = None
+        if cache_path:
+            key = hashlib.sha1(open(path, 'rb').read()).hexdigest()
+        if key in cache:
+            found, own = cache[key]
+        else:
+            own = helpers(path) if path.endswith('.cpp') else []
+            found = scan(path)
+            _tokens.pop(path, None)
+            if key:
+                cache[key] = (found, own)
         if program:
-            for name, line in helpers(path):
+            for name, line in own:
                 private[program][name].append(f'{path}:{line}')
-        found = scan(path)
-        _tokens.pop(path, None)
         for name, kind, ns, line in found:
             where = f'{path}:{line}'
             qualified = f'{ns}::{name}' if ns else name
@@ -216,6 +239,11 @@ if __name__ == '__main__':
                 tests.append((qualified, kind, where))
             else:
                 prod[name].append((qualified, kind, where))
+    if cache_path:
+        os.makedirs(os.path.dirname(cache_path), exist_ok=True)
+        with open(cache_path + '.new', 'wb') as f:
+            pickle.dump(cache, f)
+        os.replace(cache_path + '.new', cache_path)
     failed = False
     for name in sorted(prod):
         if len(prod[name]) > 1:
@@ -246,4 +274,4 @@ if __name__ == '__main__':
     print(f'unique-types: {sum(len(v) for v in prod.values())} production type names, each defined once')
 PY
 )
-git ls-files -z -- '*.h' '*.hpp' '*.cpp' '*.cc' | python3 -c "$script"
+git ls-files -z -- '*.h' '*.hpp' '*.cpp' '*.cc' | python3 -c "$script" "$0"
