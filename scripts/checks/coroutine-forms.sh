@@ -29,9 +29,14 @@ report() {  # $1: what, $2: matches
     status=1
   fi
 }
+# One pass over the sources for the lines any form below can match, each
+# form then looked for among them (as path:line:text, so a form that starts
+# the text starts after the second colon).
+candidates=$(git grep -n -E 'co_await|co_return|QEventLoop|exec\(\)|waitFor|syncWait' -- \
+  "${production[@]/%//*.cpp}" "${production[@]/%//*.h}" |
+  grep -v "^$pitfalls:" | grep -v -E '^[^:]+:[0-9]+:\s*//' || true)
 search() {  # $1: extended regular expression
-  git grep -n -E "$1" -- "${production[@]/%//*.cpp}" "${production[@]/%//*.h}" |
-    grep -v "^$pitfalls:" | grep -v -E '^[^:]+:[0-9]+:\s*//' || true
+  printf '%s\n' "$candidates" | grep -E "$1" || true
 }
 
 # 1. A braced aggregate of a named type as an argument of an awaited call.
@@ -60,7 +65,7 @@ wrapped() {
 report "co_await as the right side of += or << (pitfall 8)" \
   "$( (search '(\+=|<<)\s*([A-Za-z_][A-Za-z0-9_:<>]*\()?co_await\s'; wrapped) | sed '/^$/d')"
 # Nested event loops: dialogs are opened and awaited, shutdown steps awaited.
-loops="$(search 'QEventLoop\b|(\.|->|::|^\s*)exec\(\)|QCoro::waitFor\(|\bsyncWait\(')"
+loops="$(search 'QEventLoop\b|(\.|->|::|^[^:]+:[0-9]+:\s*)exec\(\)|QCoro::waitFor\(|\bsyncWait\(')"
 for known in "${known_loops[@]}"; do
   loops="$(printf '%s\n' "$loops" | grep -v -E "^$known" || true)"
 done

@@ -51,9 +51,7 @@ sources() {
         grep -v -E '^[^:]+:[0-9]+:\s*(//|\*)' || true
 }
 not_declaring() {
-    local out=$1 file
-    for file in "${declaring[@]}"; do out=$(printf '%s\n' "$out" | grep -v -F "$file:" || true); done
-    printf '%s\n' "$out" | sed '/^$/d'
+    printf '%s\n' "$1" | grep -v -F -f <(printf '%s:\n' "${declaring[@]}") | sed '/^$/d' || true
 }
 
 status=0
