@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -137,6 +138,14 @@ TEST(OrphanReaperTest, RealLeftoverOfThePackagedPathIsStoppedAndAUsersCopyIsNot)
     const qint64 own = startOrphan(users);
     ASSERT_GT(leftover, 0);
     ASSERT_GT(own, 0);
+    // The shell's child runs the copy only once it has called exec; until then
+    // /proc shows the shell, which the reaper rightly leaves alone.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return procfs::executable(QStringLiteral("/proc"), leftover) == packaged &&
+                   procfs::executable(QStringLiteral("/proc"), own) == users;
+        },
+        5000));
 
     OrphanReaperInputs in;
     in.ffmpegPath = packaged;
