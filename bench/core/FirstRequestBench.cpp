@@ -6,6 +6,7 @@
 // program: once as it comes, once with the network prepared at start.
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/FreshChild.h"
 #include "bench/support/BusyWatch.h"
 #include "bench/support/WidgetApplication.h"
 #include "core/net/HttpClient.h"
@@ -13,8 +14,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTcpServer>
 
 #include <cstdio>
@@ -68,23 +67,12 @@ Figures firstRequest(bool prepared)
 
 std::optional<Figures> inFreshChild(const std::string& name)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kFreshChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--benchmark_filter=^%1").arg(QString::fromStdString(name))});
-    if (!child.waitForFinished(5 * 60 * 1000))
+    const std::optional<QList<double>> f =
+        bench::figuresOfFreshChild(kFreshChildVariable, QStringLiteral("^%1").arg(QString::fromStdString(name)),
+                                   kFreshFiguresPrefix, 2, 5 * 60 * 1000);
+    if (!f)
         return std::nullopt;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        if (!line.startsWith(kFreshFiguresPrefix))
-            continue;
-        const QList<QByteArray> parts = line.mid(int(sizeof(kFreshFiguresPrefix)) - 1).split(' ');
-        if (parts.size() == 2)
-            return Figures{parts[0].toDouble(), parts[1].toDouble()};
-    }
-    return std::nullopt;
+    return Figures{(*f)[0], (*f)[1]};
 }
 
 void BM_FirstWebRequest(benchmark::State& state)

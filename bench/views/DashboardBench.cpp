@@ -7,6 +7,7 @@
 #include "bench/support/WidgetApplication.h"
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/FreshChild.h"
 #include "bench/support/PaintCheck.h"
 #include "core/state/StreamProvider.h"
 #include "core/settings/PreferencesAccess.h"
@@ -21,8 +22,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -416,27 +415,15 @@ FirstShowing firstShowing(Library& l, bool rows)
 // when the child did not print them.
 std::optional<FirstShowing> inFreshChild(const QString& name)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kFreshChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^%1/").arg(name)});
-    if (!child.waitForFinished(15 * 60 * 1000))
+    const std::optional<QList<double>> f = bench::figuresOfFreshChild(
+        kFreshChildVariable, QStringLiteral("^%1/").arg(name), kFreshFiguresPrefix, 3, 15 * 60 * 1000);
+    if (!f)
         return std::nullopt;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        if (!line.startsWith(kFreshFiguresPrefix))
-            continue;
-        const QList<QByteArray> parts = line.mid(int(sizeof(kFreshFiguresPrefix)) - 1).split(' ');
-        if (parts.size() != 3)
-            return std::nullopt;
-        FirstShowing f;
-        f.worst.wall = parts[0].toDouble();
-        f.worst.cpu = parts[1].toDouble();
-        f.seconds = parts[2].toDouble();
-        return f;
-    }
-    return std::nullopt;
+    FirstShowing showing;
+    showing.worst.wall = (*f)[0];
+    showing.worst.cpu = (*f)[1];
+    showing.seconds = (*f)[2];
+    return showing;
 }
 
 // In the fresh child, the measure itself; in the parent, the child's figures.

@@ -5,6 +5,7 @@
 // tab's construction to that list (the table is read on the database worker).
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/FreshChild.h"
 #include "bench/support/BusyWatch.h"
 #include "bench/views/LibraryTabRows.h"
 #include "core/ui/KitTheme.h"
@@ -23,8 +24,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QEventLoop>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <benchmark/benchmark.h>
 
@@ -312,23 +311,11 @@ TabFigures openFirstTab(Full full)
 // when the child did not print them.
 std::optional<TabFigures> inFreshChild(const QString& name)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^%1/").arg(name)});
-    if (!child.waitForFinished(5 * 60 * 1000))
+    const std::optional<QList<double>> f =
+        bench::figuresOfFreshChild(kChildVariable, QStringLiteral("^%1/").arg(name), kFiguresPrefix, 3, 5 * 60 * 1000);
+    if (!f)
         return std::nullopt;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        if (!line.startsWith(kFiguresPrefix))
-            continue;
-        const QList<QByteArray> parts = line.mid(int(sizeof(kFiguresPrefix)) - 1).split(' ');
-        if (parts.size() != 3)
-            return std::nullopt;
-        return TabFigures{parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()};
-    }
-    return std::nullopt;
+    return TabFigures{(*f)[0], (*f)[1], (*f)[2]};
 }
 
 // In the fresh child, the measure itself; in the parent, the child's figures.
