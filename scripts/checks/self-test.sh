@@ -11,8 +11,7 @@
 #   bash scripts/checks/self-test.sh --link [build/debug]
 #       also configures the copy and links a headless program over a planted
 #       widget call. Given the checkout's build folder, the copy is configured
-#       as that folder was and built at the same place in the copy, so its
-#       compiler runs are the cached ones and only the planted file compiles.
+#       as that folder was (build type, flags, warnings as errors, unity).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 link=0
@@ -144,7 +143,7 @@ cases_headless_sources() {
             bash scripts/checks/headless-services.sh "$scratch/none"
     done
     plant views/SelfTestAction.cpp '#include <QAction>
-    #include <QtGui/QShortcut>'
+#include <QtGui/QShortcut>'
     expect_pass "headless-services: Qt Gui headers of the same names" bash scripts/checks/headless-services.sh "$scratch/none"
     restore
 }
@@ -240,39 +239,38 @@ TEST(SelfTest, Waits) { start(); QTRY_VERIFY(done); EXPECT_STAYS_TRUE_FOR(!faile
 cases_headless_link() {
     # headless-services, linked: a widget call in a services source, without any
     # Widgets header, must fail the headless program's link.
-    {
-        # At the build folder's own place in the copy: the compiler sees the same
-        # relative paths, so ccache answers for every unchanged source.
-        case "$like" in
-        "" | /* | ../*) build=$copy/build/debug ;;
-        *) build=$copy/${like%/} ;;
-        esac
-        options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1")
-        if [ -n "$like" ]; then
-            cache=$like/CMakeCache.txt
-            [ -f "$cache" ] || { echo "self-test: $like is not a configured build folder" >&2; exit 1; }
-            options=()
-            for var in CMAKE_BUILD_TYPE CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_DEBUG PEL_WERROR PEL_UNITY; do
-                if line=$(grep -E "^$var:[A-Z]+=" "$cache"); then
-                    options+=("-D$var=${line#*=}")
-                fi
-            done
-        fi
-        export CCACHE_BASEDIR=$copy CCACHE_NOHASHDIR=1
-        export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-        # Last in its library's sources, so the other batches keep their cached objects.
-        plant core/zz_self_test_widget.cpp 'class QWidget { public: void show(); };
+    # At the build folder's own place in the copy, configured as it is. CMake's
+    # unity sources name their files by absolute path, so the compiler cache
+    # cannot answer for the copy's units: pel_core, all headless_core needs,
+    # compiles in full.
+    case "$like" in
+    "" | /* | ../*) build=$copy/build/debug ;;
+    *) build=$copy/${like%/} ;;
+    esac
+    options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1")
+    if [ -n "$like" ]; then
+        cache=$like/CMakeCache.txt
+        [ -f "$cache" ] || { echo "self-test: $like is not a configured build folder" >&2; exit 1; }
+        options=()
+        for var in CMAKE_BUILD_TYPE CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_DEBUG PEL_WERROR PEL_UNITY; do
+            if line=$(grep -E "^$var:[A-Z]+=" "$cache"); then
+                options+=("-D$var=${line#*=}")
+            fi
+        done
+    fi
+    export CCACHE_BASEDIR=$copy CCACHE_NOHASHDIR=1
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    plant core/zz_self_test_widget.cpp 'class QWidget { public: void show(); };
 void pelSelfTestShow(QWidget* w) { w->show(); }'
-        if ! (cd "$copy" && cmake -S . -B "$build" -G Ninja "${options[@]}" -DCMAKE_CXX_COMPILER=g++ \
-                  -DCMAKE_C_COMPILER=gcc -DPEL_SHARED_LIBS=ON -DPEL_HEADLESS_CHECK=ON -DPEL_BUILD_TESTS=OFF \
-                  -DPEL_BUILD_BENCH=OFF >/dev/null); then
-            echo "self-test: FAILED headless-services link: the copy does not configure" >&2
-            failures=$((failures + 1))
-        else
-            expect_failure "headless-services: a widget call in a services library" "QWidget::show" \
-                env JOBS="${JOBS:-4}" PEL_HEADLESS_ONLY=core bash scripts/checks/headless-services.sh "$build"
-        fi
-    }
+    if ! (cd "$copy" && cmake -S . -B "$build" -G Ninja "${options[@]}" -DCMAKE_CXX_COMPILER=g++ \
+              -DCMAKE_C_COMPILER=gcc -DPEL_SHARED_LIBS=ON -DPEL_HEADLESS_CHECK=ON -DPEL_BUILD_TESTS=OFF \
+              -DPEL_BUILD_BENCH=OFF >/dev/null); then
+        echo "self-test: FAILED headless-services link: the copy does not configure" >&2
+        failures=$((failures + 1))
+    else
+        expect_failure "headless-services: a widget call in a services library" "QWidget::show" \
+            env JOBS="${JOBS:-4}" PEL_HEADLESS_ONLY=core bash scripts/checks/headless-services.sh "$build"
+    fi
 }
 
 cases_table_names() {
@@ -283,8 +281,8 @@ cases_table_names() {
         bash scripts/checks/table-names.sh
 }
 
-# Each group of cases in a copy of its own, all at once: the checks read the
-# whole tree and mostly wait on one core, and the link mostly on the disk.
+# Each group of cases in a copy of its own, all at once: each check runs on
+# one core, and the link case is longer than the others together.
 # The unique-types runs share what they read of the files no case changes
 # (with the run before, when PEL_CHECK_CACHE names a folder).
 export PEL_CHECK_CACHE=${PEL_CHECK_CACHE:-$scratch/cache}
