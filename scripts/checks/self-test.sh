@@ -73,6 +73,17 @@ plant() {  # $1: file in the copy, $2: text appended to it
 # The first line of a listed file, taken as it stands in the copy.
 # Nothing (and no failure) once a list is empty.
 first_listed() { grep -v -E '^\s*(#|$)' "$copy/$1" | head -1 || true; }
+# A check whose allowed list may only shrink fails once a listed file no
+# longer holds what put it there: the first listed file is emptied.
+# $1: the list, $2: case name, $3: expected text, $4..: the check's command line
+expect_listed_file_fails() {
+    local list=$1 listed
+    shift
+    listed=$(first_listed "$list")
+    [ -n "$listed" ] || return 0
+    : >"$copy/$listed"
+    expect_failure "$@"
+}
 
 cases_unique_types() {
     expect_pass "unique-types on the untouched tree" bash scripts/checks/unique-types.sh
@@ -109,12 +120,8 @@ cases_coroutine_forms() {
     plant core/work/SelfTestAwaited.cpp 'QCoro::Task<> wait(QProcess& p) { co_await qCoro(p).waitForFinished(1000ms); }'
     expect_pass "coroutine-forms: an awaited waitForFinished" bash scripts/checks/coroutine-forms.sh
     restore
-    listed=$(first_listed scripts/checks/coroutine-forms.allowed)
-    if [ -n "$listed" ]; then
-        : >"$copy/$listed"
-        expect_failure "coroutine-forms: a listed file that no longer blocks" "no longer blocking" \
-            bash scripts/checks/coroutine-forms.sh
-    fi
+    expect_listed_file_fails scripts/checks/coroutine-forms.allowed "coroutine-forms: a listed file that no longer blocks" "no longer blocking" \
+        bash scripts/checks/coroutine-forms.sh
 }
 
 cases_includes() {
@@ -171,11 +178,8 @@ cases_database_only() {
     expect_failure "database-only: a SqliteConnection in a service" "jobs/SelfTestPass.cpp" bash scripts/checks/database-only.sh
     plant views/home/ui/SelfTestClause.cpp 'select(QStringLiteral("WHERE status = ? ORDER BY id"));'
     expect_failure "database-only: an SQL clause in a screen" "views/home/ui/SelfTestClause.cpp" bash scripts/checks/database-only.sh
-    listed=$(first_listed scripts/checks/database-only.allowed)
-    if [ -n "$listed" ]; then
-        : >"$copy/$listed"
-        expect_failure "database-only: a listed file without SQL" "holding no SQL any more" bash scripts/checks/database-only.sh
-    fi
+    expect_listed_file_fails scripts/checks/database-only.allowed "database-only: a listed file without SQL" "holding no SQL any more" \
+        bash scripts/checks/database-only.sh
     plant views/home/ui/SelfTestButton.cpp 'button->setText(tr("DELETE")); client.call("DELETE", path);'
     expect_pass "database-only: an HTTP method and a label are not SQL" bash scripts/checks/database-only.sh
     restore
@@ -211,12 +215,8 @@ cases_preference_keys() {
     plant views/home/SelfTestRecord.cpp 'const Json name = record.value("name", Json()); const bool has = p.contains("schema");'
     expect_pass "preference-keys: a record's value and contains are not preference calls" bash scripts/checks/preference-keys.sh
     restore
-    listed=$(first_listed scripts/checks/preference-keys.allowed)
-    if [ -n "$listed" ]; then
-        : >"$copy/$listed"
-        expect_failure "preference-keys: a listed file without a literal key" "holding no literal key any more" \
-            bash scripts/checks/preference-keys.sh
-    fi
+    expect_listed_file_fails scripts/checks/preference-keys.allowed "preference-keys: a listed file without a literal key" "holding no literal key any more" \
+        bash scripts/checks/preference-keys.sh
 }
 
 cases_fixed_waits() {
