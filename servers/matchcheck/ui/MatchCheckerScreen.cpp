@@ -1051,16 +1051,19 @@ QCoro::Task<> MatchCheckerScreen::reloadComparison()
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     const auto read = m_links.openComparisonIssues;
+    // Reads may end in another order than they began: only the newest one's
+    // rows are shown, or a list read before a change would put it back.
+    const quint64 mine = ++m_comparisonReads;
     QList<ServerMatchIssue> rows;
     try {
         rows = co_await read();
     } catch (const std::exception& e) {
-        if (!*alive)
+        if (!*alive || mine != m_comparisonReads)
             co_return;
         m_summary->setText(QStringLiteral("Could not load the match issues: ") + errorText(e));
         co_return;
     }
-    if (!*alive)
+    if (!*alive || mine != m_comparisonReads)
         co_return;
     m_comparison = rows;
     m_comparisonAdvice.clear();

@@ -338,6 +338,7 @@ private:
     QList<ServerMatchIssue> m_lastAudit;
     QList<ServerMatchIssue> m_comparison;
     QList<DisagreementAdvice> m_comparisonAdvice;  // one per m_comparison issue
+    quint64 m_comparisonReads = 0;                 // the newest read's number
     std::optional<DisagreementKind> m_kindFilter;
     QWidget* m_tiles = nullptr;
     QList<KitButton*> m_kindTiles;

@@ -15,9 +15,11 @@
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -239,6 +241,39 @@ TEST_F(IssueRename, TheRowOffersItAndTheFileItsRowAndTheIssueFollow)
     // The renamed issue leaves the open list.
     QTRY_COMPARE_WITH_TIMEOUT(screen.comparisonModel().issueCount(), 0, 5000);
     (void)issue;
+}
+
+TEST_F(IssueRename, AListReadBeforeTheRenameButEndingAfterItDoesNotBringTheIssueBack)
+{
+    insertFilm(local);
+    const ServerMatchIssue issue = saveIssue(local);
+    MatchCheckerScreenLinks l = links();
+    // The second read (the one after the opening scan) takes its rows at once
+    // and is held until after the rename has been read again.
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    int reads = 0;
+    bool lateOneEnded = false;
+    const auto read = l.openComparisonIssues;
+    l.openComparisonIssues = [&reads, &lateOneEnded, read, gate]() -> QCoro::Task<QList<ServerMatchIssue>> {
+        const int n = ++reads;
+        const QList<ServerMatchIssue> rows = co_await read();
+        if (n == 2) {
+            co_await gate->future();
+            lateOneEnded = true;
+        }
+        co_return rows;
+    };
+    MatchCheckerScreen screen(l);
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(reads, 2, 5000);
+    ASSERT_EQ(screen.comparisonModel().issueCount(), 1);
+    test::await(screen.renameIssueFile(issue));
+    ASSERT_EQ(status(), QStringLiteral("renamed"));
+    EXPECT_EQ(screen.comparisonModel().issueCount(), 0);
+    gate->finish();
+    QTRY_VERIFY_WITH_TIMEOUT(lateOneEnded, 5000);
+    EXPECT_EQ(screen.comparisonModel().issueCount(), 0);
 }
 
 TEST_F(IssueRename, WithoutATrackRecordEntryTheRenameStandsAndTheNoticeWarns)
