@@ -78,9 +78,10 @@ QCoro::Task<ExecResult> AppDatabase::execute(QString sql, Values args, std::opti
     std::function<ExecResult(SqliteConnection&)> fn = [sql, args = std::move(args)](SqliteConnection& c) {
         return c.execute(sql, args);
     };
+    const Announcer announce = announcer();
     const ExecResult r = co_await onWorker(std::move(fn));
     if (update && (update->kind == UpdateKind::Insert || r.changes > 0))
-        notifyTableUpdates({*update});
+        announce({*update});
     co_return r;
 }
 
@@ -120,8 +121,9 @@ QCoro::Task<qint64> AppDatabase::insertMap(QString table, ColumnMap map, InsertM
             return stored ? r.lastInsertRowId : 0;
         return found.rows[0][0].integer();
     };
+    const Announcer announce = announcer();
     const qint64 id = co_await onWorker(std::move(fn));
-    notifyTableUpdates({TableUpdate{table, UpdateKind::Insert}});
+    announce({TableUpdate{table, UpdateKind::Insert}});
     co_return id;
 }
 
@@ -142,21 +144,22 @@ QCoro::Task<> AppDatabase::batch(std::function<void(WriteBatch&)> fill)
         else
             runAll();
     };
+    const Announcer announce = announcer();
     co_await onWorker(std::move(fn));
-    notifyTableUpdates(batch->m_updates);
+    announce(batch->m_updates);
 }
 
-void AppDatabase::notifyTableUpdates(const QList<TableUpdate>& updates)
+void AppDatabase::Announcer::operator()(const QList<TableUpdate>& updates) const
 {
     if (updates.isEmpty())
         return;
-    if (m_transaction != 0 && m_pending) {
+    if (transaction != 0 && pending) {
         for (const TableUpdate& u : updates)
-            if (!m_pending->contains(u))
-                m_pending->append(u);
+            if (!pending->contains(u))
+                pending->append(u);
         return;
     }
-    if (auto hub = m_connection->hub())
+    if (auto hub = connection->hub())
         hub->announce(updates);
 }
 

@@ -141,8 +141,12 @@ public:
     template <class T>
     QCoro::Task<T> onWorker(std::function<T(SqliteConnection&)> fn)
     {
-        std::shared_ptr<DatabaseWorker> worker = co_await m_connection->worker();
-        auto out = co_await takeResult(worker->submit<T>(m_transaction, DatabaseWorker::Role::Plain, std::move(fn)));
+        // Nothing of this object is read once the statement waits: its owner
+        // may drop it before the statement ends.
+        const std::shared_ptr<DbConnection> connection = m_connection;
+        const quint64 owner = m_transaction;
+        std::shared_ptr<DatabaseWorker> worker = co_await connection->worker();
+        auto out = co_await takeResult(worker->submit<T>(owner, DatabaseWorker::Role::Plain, std::move(fn)));
         if (out.error)
             std::rethrow_exception(out.error);
         if constexpr (!std::is_void_v<T>)
@@ -366,6 +370,7 @@ public:
                 co_return value;
             }
         }
+        const Announcer announce = announcer();
         std::shared_ptr<DatabaseWorker> worker = co_await m_connection->worker();
         AppDatabase tx(*this);
         tx.m_transaction = DatabaseWorker::newTransactionId();
@@ -412,7 +417,7 @@ public:
             std::rethrow_exception(failure);
         if (ended.error)
             std::rethrow_exception(ended.error);
-        notifyTableUpdates(*tx.m_pending);
+        announce(*tx.m_pending);
         if constexpr (!std::is_void_v<T>)
             co_return std::move(*value);
     }
@@ -420,7 +425,7 @@ public:
     // --- change notices -------------------------------------------------------
     // Applies the cascade rules and tells every listener; inside a
     // transaction the notices wait for the commit.
-    void notifyTableUpdates(const QList<TableUpdate>& updates);
+    void notifyTableUpdates(const QList<TableUpdate>& updates) { announcer()(updates); }
     // Calls `callback` on `context`'s thread for every announcement that holds
     // a notice for `table` (of `kind`, when given).
     QMetaObject::Connection onTableChanges(QObject* context, Table table, std::optional<UpdateKind> kind,
@@ -478,6 +483,17 @@ public:
     const std::shared_ptr<DbConnection>& connection() const { return m_connection; }
 
 private:
+    // Where this object's notices go, copied before a statement waits, so that
+    // a statement ending after its database object was dropped still tells
+    // the listeners and touches nothing of that object.
+    struct Announcer {
+        std::shared_ptr<DbConnection> connection;
+        quint64 transaction = 0;
+        std::shared_ptr<QList<TableUpdate>> pending;
+        void operator()(const QList<TableUpdate>& updates) const;
+    };
+    Announcer announcer() const { return Announcer{m_connection, m_transaction, m_pending}; }
+
     QCoro::Task<qint64> insertMap(QString table, ColumnMap map, InsertMode mode, QStringList lookupKeys,
                                   QStringList upsertKeys, QStringList upsertUpdates);
 

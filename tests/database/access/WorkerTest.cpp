@@ -439,3 +439,57 @@ TEST(LazyConnection, AStatementWaitingOnTheOpeningOutlivesItsConnection)
     EXPECT_TRUE(firstDone);
     EXPECT_FALSE(connection);
 }
+
+TEST(DatabaseWorker, AStatementEndingAfterItsDatabaseObjectIsGoneStillAnnouncesAndTouchesNothingOfIt)
+{
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>(AppDatabase&)> write;
+    };
+    const TableUpdate inserted{QStringLiteral("scratch"), UpdateKind::Insert};
+    const QList<Case> cases{
+        {"one statement",
+         [inserted](AppDatabase& d) -> QCoro::Task<> {
+             co_await d.execute(QStringLiteral("INSERT INTO scratch (who) VALUES ('x')"), {}, inserted);
+         }},
+        {"a batch",
+         [inserted](AppDatabase& d) -> QCoro::Task<> {
+             co_await d.batch([inserted](WriteBatch& b) {
+                 b.add(QStringLiteral("INSERT INTO scratch (who) VALUES ('x')"), {}, inserted);
+             });
+         }},
+        {"a transaction",
+         [inserted](AppDatabase& d) -> QCoro::Task<> {
+             std::function<QCoro::Task<>(AppDatabase&)> action = [inserted](AppDatabase& tx) -> QCoro::Task<> {
+                 co_await tx.execute(QStringLiteral("INSERT INTO scratch (who) VALUES ('x')"), {}, inserted);
+             };
+             co_await d.transaction(action);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::StartupDatabase db;
+        syncWait(createScratch(*db));
+        QList<TableUpdate> heard;
+        QObject context;
+        QObject::connect(db->changeHub().get(), &TableChangeHub::changed, &context,
+                         [&](const QList<TableUpdate>& u) { heard << u; });
+        // The worker is held, so the write is still waiting when its object goes.
+        std::promise<void> hold;
+        std::shared_future<void> held = hold.get_future().share();
+        std::function<int(SqliteConnection&)> block = [held](SqliteConnection&) {
+            held.wait();
+            return 0;
+        };
+        QCoro::Task<int> blocker = db->onWorker(block);
+        auto dropped = std::make_unique<AppDatabase>(*db);
+        QCoro::Task<> write = c.write(*dropped);
+        dropped.reset();
+        hold.set_value();
+        syncWait(std::move(blocker));
+        syncWait(std::move(write));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 5000));
+        EXPECT_EQ(heard, QList<TableUpdate>{inserted});
+        EXPECT_EQ(whoInOrder(*db), QStringList{QStringLiteral("x")});
+    }
+}
