@@ -22,7 +22,13 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setOrganizationName(QStringLiteral("pelorin-tests"));
     QCoreApplication::setApplicationName(QStringLiteral("pelorin-tests"));
-    const int code = RUN_ALL_TESTS();
+    int code = RUN_ALL_TESTS();
+    // ctest runs a suite at a time: one whose every test was skipped (an
+    // engine or a tool this machine lacks) says so with the code ctest reads
+    // as skipped, rather than passing.
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    if (code == 0 && unit->successful_test_count() == 0 && unit->skipped_test_count() > 0)
+        code = 77;
     // A test can end while a database it closed is still being opened. The
     // opening finishes on its own thread; the events that would resume its
     // owner are left alone, as they may belong to objects already gone.
