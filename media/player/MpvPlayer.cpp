@@ -323,6 +323,7 @@ void MpvPlayer::drainEvents()
             }
             case MPV_EVENT_FILE_LOADED:
                 m_loaded = true;
+                m_opening = false;
                 updatePlaying();
                 if (m_frameWanted)
                     renderFrame();
@@ -331,6 +332,7 @@ void MpvPlayer::drainEvents()
             case MPV_EVENT_END_FILE: {
                 const auto* end = static_cast<mpv_event_end_file*>(event->data);
                 m_loaded = false;
+                m_opening = false;
                 updatePlaying();
                 if (end && end->reason == MPV_END_FILE_REASON_ERROR)
                     emit errorReported(QStringLiteral("Playback ended: ") +
@@ -578,10 +580,15 @@ QCoro::Task<> MpvPlayer::open(PlayerSource source, bool play)
 {
     requireAlive();
     prepareOpen(source, play);
+    m_opening = true;
+    QPointer<MpvPlayer> self(this);
     const Reply r = co_await command(QStringList() << QString::fromLatin1("loadfile") << source.path
                                                    << QString::fromLatin1("replace"));
-    if (r.error < 0)
+    if (r.error < 0) {
+        if (self)
+            m_opening = false;
         throw openError(source.path, r.error);
+    }
 }
 
 QCoro::Task<> MpvPlayer::play()
@@ -598,8 +605,27 @@ QCoro::Task<> MpvPlayer::pause()
         throwMpv("pause", r.error);
 }
 
+QCoro::Task<bool> MpvPlayer::loadSettled()
+{
+    requireAlive();
+    auto waiter = std::make_shared<QPromise<void>>();
+    waiter->start();
+    const QFuture<void> loaded = waiter->future();
+    m_loadWaiters.push_back(std::move(waiter));
+    QPointer<MpvPlayer> self(this);
+    co_await loaded;
+    if (!self)
+        co_return false;
+    requireAlive();
+    co_return true;
+}
+
 QCoro::Task<> MpvPlayer::seek(qint64 ms)
 {
+    // libmpv refuses a seek until the file has loaded, and the file's length
+    // (which the surface shows, and a user may seek by) is known before that.
+    if (!m_loaded && m_opening && !co_await loadSettled())
+        co_return;
     const QString seconds = QString::number(double(std::max<qint64>(0, ms)) / 1000.0, 'f', 3);
     const Reply r = co_await command(QStringList() << QString::fromLatin1("seek") << seconds
                                                    << QString::fromLatin1("absolute+exact"));
@@ -623,18 +649,8 @@ QCoro::Task<> MpvPlayer::setSubtitle(std::optional<QString> path)
     }
     // libmpv refuses "sub-add" while the file is still loading, and the
     // sidecar search often ends before that.
-    if (!m_loaded) {
-        requireAlive();
-        auto waiter = std::make_shared<QPromise<void>>();
-        waiter->start();
-        const QFuture<void> loaded = waiter->future();
-        m_loadWaiters.push_back(std::move(waiter));
-        QPointer<MpvPlayer> self(this);
-        co_await loaded;
-        if (!self)
-            co_return;
-        requireAlive();
-    }
+    if (!m_loaded && !co_await loadSettled())
+        co_return;
     const Reply r =
         co_await command(QStringList() << QString::fromLatin1("sub-add") << *path << QString::fromLatin1("select"));
     if (r.error < 0)

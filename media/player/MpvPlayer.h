@@ -90,10 +90,13 @@ private:
     quint64 m_nextReply = 100;
     struct Pending;
     QHash<quint64, std::shared_ptr<Pending>> m_pending;
-    // Commands that need a loaded file (adding a subtitle) wait here until the
+    // Commands that need a loaded file (adding a subtitle, seeking) wait here until the
     // file has loaded or ended, or the player is disposed.
     std::vector<std::shared_ptr<QPromise<void>>> m_loadWaiters;
     void settleLoadWaiters();
+    // Waits until the file has loaded or ended; false when the player went meanwhile.
+    QCoro::Task<bool> loadSettled();
+    bool m_opening = false;  // a file asked for has neither loaded nor ended yet
 
     bool m_loaded = false;
     bool m_paused = true;

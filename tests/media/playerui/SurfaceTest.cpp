@@ -181,6 +181,24 @@ TEST_F(PlayerScreens, SingleSurfaceShowsTheFirstFramePlaysStepsSeeksAndHoldsTheG
     EXPECT_FALSE(controller.isBound());
 }
 
+// libmpv refuses a seek until the file has loaded; one asked for as soon as
+// the player exists waits for the file and lands.
+TEST_F(PlayerScreens, ASeekAskedWhileTheFileLoadsLandsOnceItHasLoaded)
+{
+    ASSERT_FALSE(clip.isEmpty());
+    PlayerSessionOptions options;
+    PlayerSource source;
+    source.path = clip;
+    options.sources << source;
+    PelPlayerSurface surface(environment(), options);
+    surface.resize(800, 500);
+    surface.show();
+    PlayerSession& s = surface.session();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.player(0) != nullptr; }, 10000));
+    pel::test::await(s.seek(2'000'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(s.player(0)->position() / 1000 - 2000) < 50; }, 10000));
+}
+
 TEST_F(PlayerScreens, SegmentRowsAppearWhilePlayingAndTheSkipButtonSeeksToTheEnd)
 {
     ASSERT_FALSE(clip.isEmpty());
