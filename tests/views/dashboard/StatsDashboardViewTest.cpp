@@ -257,21 +257,32 @@ bool chartsGrowing(QWidget& w)
 }
 
 // Waits until the view has nothing left to load or make, its shown page is
-// up and its charts have grown, and the page draws the same at two looks in a row.
+// up and its charts have grown, and the page has drawn the same for a while.
+// A chart's growth starts a turn after its series changed, drawn at its
+// start meanwhile, so two looks in a row can both see a chart not yet grown;
+// the page must hold still for longer than a growth lasts.
 bool waitForRest(StatsDashboardView& view)
 {
+    constexpr qint64 kStillForMs = 400;  // a chart grows for 150 ms
     QImage last;
+    QElapsedTimer still;
     return QTest::qWaitFor(
         [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (view.reloading() || view.rowValuesPending() || chartsGrowing(view))
+            if (view.reloading() || view.rowValuesPending() || chartsGrowing(view)) {
+                last = QImage();
                 return false;
+            }
             auto* scroll = view.findChild<QScrollArea*>();
             QWidget* page = scroll ? scroll->widget() : nullptr;
             if (!page || !page->isVisible())
                 return false;
             QImage now = page->grab().toImage();
-            return std::exchange(last, now) == now;
+            if (std::exchange(last, now) != now) {
+                still.start();
+                return false;
+            }
+            return still.elapsed() >= kStillForMs;
         },
         kLoadWaitMs);
 }
