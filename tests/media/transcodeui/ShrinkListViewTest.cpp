@@ -7,6 +7,7 @@
 #include "core/work/PoolRun.h"
 #include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/ShrinkListView.h"
+#include "tests/support/HeldWorkPool.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -17,8 +18,6 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 namespace pel {
 namespace {
@@ -208,30 +207,6 @@ TEST(ShrinkListView, RowButtonsTranscodeOrShowTheQueue)
     EXPECT_EQ(rig.transcoded.size(), 1);
 }
 
-// Keeps every thread of the work pool busy until released, so that a walk
-// asked for meanwhile cannot end before the asker looks (on a loaded machine
-// a short walk could, and the request would land in the same turn).
-class HeldPool {
-public:
-    HeldPool()
-    {
-        const std::shared_future<void> held = m_gate.get_future().share();
-        for (int i = 0; i < workPool()->maxThreadCount(); ++i)
-            workPool()->start([held] { held.wait(); });
-    }
-    ~HeldPool() { release(); }
-    void release()
-    {
-        if (!m_released)
-            m_gate.set_value();
-        m_released = true;
-    }
-
-private:
-    std::promise<void> m_gate;
-    bool m_released = false;
-};
-
 // Over a large library the list is worked out off the interface thread; what
 // it shows in the end is what was asked for last, even when an earlier, longer
 // walk ends after a later one.
@@ -264,7 +239,9 @@ TEST(ShrinkListView, ALargeListShowsTheLastRequestWhateverWalkEndsLast)
 
     // Every shown photo ticked, one unticked and the filter cleared, all before
     // any of it is worked out: the ticks are those of the rows shown at the click.
-    HeldPool held;
+    // A short walk could land before the test looks on a loaded machine.
+    test::HeldWorkPool held;
+    ASSERT_TRUE(held.held());
     rig.list->toggleShownPhotos();
     rig.list->toggleTick(QStringLiteral("/lib/Photo 1.jpg"));
     rig.list->setFilterText(QString());
