@@ -36,17 +36,16 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# The program's own filter still holds within each suite (its negative part).
+set(negative "")
+string(FIND "${PEL_FILTER}" "-" minus)
+if(minus GREATER_EQUAL 0)
+  string(SUBSTRING "${PEL_FILTER}" ${minus} -1 negative)
+  set(negative ":${negative}")
+endif()
 foreach(suite IN LISTS suites)
   set(name "${PEL_PREFIX}${suite}")
-  set(filter "${suite}.*")
-  if(PEL_FILTER)
-    # The program's own filter still holds within the suite (its negative part).
-    string(FIND "${PEL_FILTER}" "-" minus)
-    if(minus GREATER_EQUAL 0)
-      string(SUBSTRING "${PEL_FILTER}" ${minus} -1 negative)
-      string(APPEND filter ":${negative}")
-    endif()
-  endif()
+  set(filter "${suite}.*${negative}")
   string(APPEND script "add_test([==[${name}]==] [==[${PEL_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
   # More tests, more time: a suite of many starts early when ctest has no
   # times of its own yet.
