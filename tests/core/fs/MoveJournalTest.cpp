@@ -2,6 +2,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/fs/LeasedMove.h"
 #include "core/fs/MoveJournal.h"
+#include "tests/support/HeldWorkPool.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -314,10 +315,14 @@ TEST(MoveJournal, ARecoveryWhoseJournalIsDestroyedStopsAndKeepsTheRestForTheNext
                                      journal.reset();
                                  co_return;
                              });
-        // Runs up to its first wait on the pool.
+        // Runs up to its first wait on the pool, held so that the notes cannot
+        // be read before the journal goes, however loaded the machine.
+        auto held = std::make_unique<pel::test::HeldWorkPool>();
+        ASSERT_TRUE(held->held());
         QCoro::Task<int> recovery = journal->recover();
         if (!c.inFinisher)
             journal.reset();
+        held.reset();
         EXPECT_EQ(pel::test::await(std::move(recovery)), 0);
         EXPECT_FALSE(journal);
         EXPECT_EQ(finished, c.finished);
